@@ -1,0 +1,110 @@
+#include "uEnlace.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned PausaSondeo = 10;  // ms between polls that find nothing
+constexpr std::size_t TamanoBuffer = 1024;
+
+bool EsBlanco(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string Recortar(const std::string& s) {
+    std::size_t inicio = 0;
+    std::size_t fin = s.size();
+    while (inicio < fin && EsBlanco(s[inicio])) ++inicio;
+    while (fin > inicio && EsBlanco(s[fin - 1])) --fin;
+    return s.substr(inicio, fin - inicio);
+}
+
+}  // namespace
+
+TThreadEnlace::TThreadEnlace(const std::string& Puerto, bool Crudo, SerialPort& Sistema)
+    : FSistema(Sistema), FPuerto(Puerto), FCrudo(Crudo) {
+    FHandlePuerto = FSistema.Open(Puerto);
+    if (FHandlePuerto == INVALID_HANDLE_VALUE) throw EThreadEnlace("Error en " + Puerto);
+    // A constructor that raises runs no destructor: close here on every way out.
+    try {
+        if (!FSistema.Configure(FHandlePuerto)) throw EThreadEnlace("Error en " + Puerto);
+        Start();
+    } catch (...) {
+        CerrarPuerto();
+        throw;
+    }
+}
+
+TThreadEnlace::~TThreadEnlace() {
+    if (!Finished()) {
+        Terminate();
+        WaitFor();
+    }
+    CerrarPuerto();
+}
+
+void TThreadEnlace::CerrarPuerto() noexcept {
+    if (FHandlePuerto != INVALID_HANDLE_VALUE) {
+        FSistema.Close(FHandlePuerto);
+        FHandlePuerto = INVALID_HANDLE_VALUE;
+    }
+}
+
+void TThreadEnlace::Execute() {
+    std::array<char, TamanoBuffer> buffer;
+    std::string acumulado;
+    while (!Terminated()) {
+        std::size_t n = 0;
+        // A port that keeps failing (far end gone, adapter unplugged) must not
+        // spin a core: failures pause like an empty poll.
+        if (!FSistema.BytesWaiting(FHandlePuerto, n) || n == 0) {
+            FSistema.Pause(PausaSondeo);
+            continue;
+        }
+        if (n >= TamanoBuffer) n = TamanoBuffer - 1;
+        buffer.fill(0);
+        std::size_t leidos = 0;
+        if (!FSistema.Read(FHandlePuerto, buffer.data(), n, leidos)) {
+            FSistema.Pause(PausaSondeo);
+            continue;
+        }
+        // Every byte the read returned, zero bytes included.
+        acumulado.append(buffer.data(), leidos);
+
+        if (FCrudo) {
+            Entregar(acumulado);
+            acumulado.clear();
+            continue;
+        }
+        // Each CR ends one line. Held bytes that reach the bound without one are
+        // passed on as they stand, so a stream that never sends CR neither grows
+        // without limit nor loses a byte.
+        for (;;) {
+            const std::size_t cr = acumulado.find('\r');
+            if (cr != std::string::npos && cr <= LineaMaxima) {
+                Entregar(Recortar(acumulado.substr(0, cr)));
+                acumulado.erase(0, cr + 1);
+            } else if (acumulado.size() >= LineaMaxima) {
+                Entregar(acumulado.substr(0, LineaMaxima));
+                acumulado.erase(0, LineaMaxima);
+            } else {
+                break;
+            }
+        }
+    }
+}
+
+void TThreadEnlace::Entregar(const std::string& Texto) {
+    FRecibido = Texto;
+    Synchronize([this] { DoRecibir(); });
+}
+
+void TThreadEnlace::DoRecibir() {
+    if (!FOnRecibir) return;
+    std::string respuesta;
+    FOnRecibir(this, FRecibido, respuesta);
+    if (!respuesta.empty()) Enviar(respuesta);
+}
+
+void TThreadEnlace::Enviar(const std::string& Texto) {
+    if (FHandlePuerto != INVALID_HANDLE_VALUE) FSistema.Write(FHandlePuerto, Texto);
+}

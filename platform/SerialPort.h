@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Handle of an open serial port: a file descriptor on POSIX, a HANDLE on Win32.
+using THandle = std::intptr_t;
+inline constexpr THandle INVALID_HANDLE_VALUE = -1;
+
+// The operations the serial link needs from the system, one call each.
+// Virtual so that tests and fuzzers can stand in a scripted port.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Exclusive open of the port called `name`; INVALID_HANDLE_VALUE on failure.
+    virtual THandle Open(const std::string& name) = 0;
+    // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control,
+    // no byte translation, DTR and RTS inactive. False on failure.
+    virtual bool Configure(THandle port) = 0;
+    // Bytes waiting in the input queue. False when the status query fails.
+    virtual bool BytesWaiting(THandle port, std::size_t& count) = 0;
+    // Reads up to `count` bytes, which the caller knows are waiting.
+    // False on failure; `done` is the number of bytes read.
+    virtual bool Read(THandle port, char* buffer, std::size_t count, std::size_t& done) = 0;
+    // Writes without waiting; the outcome is not reported.
+    virtual void Write(THandle port, const std::string& bytes) = 0;
+    virtual void Close(THandle port) = 0;
+    // The poll's pause when nothing is waiting.
+    virtual void Pause(unsigned milliseconds) = 0;
+};
+
+// The system's serial ports.
+SerialPort& SystemSerialPort();

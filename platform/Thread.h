@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <thread>
+
+// A worker thread in the manner of the desktop toolkits: a stop flag that the
+// body polls, a blocking hand-off of work to the main thread, and a wait for
+// the end that keeps serving those hand-offs.
+class TThread {
+public:
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+    virtual ~TThread();
+
+    void Terminate() noexcept { FTerminated.store(true); }
+    bool Terminated() const noexcept { return FTerminated.load(); }
+    // True once the body has returned or raised.
+    bool Finished() const noexcept { return FFinished.load(); }
+    // Main thread: blocks until the body has ended, running the hand-offs
+    // that workers request meanwhile and nothing else.
+    void WaitFor();
+    // The error that ended the body, if any. Kept, never shown.
+    std::exception_ptr FatalException() const noexcept;
+
+protected:
+    TThread() = default;
+
+    // Creates the worker, which starts running Execute at once. The most
+    // derived constructor calls it as its last step, so the worker only ever
+    // sees a complete object. Raises EThread when the system refuses.
+    void Start();
+    virtual void Execute() = 0;
+    // Worker: runs `method` on the main thread and blocks until it returns.
+    // An error raised by `method` is raised again here.
+    void Synchronize(const std::function<void()>& method);
+
+private:
+    void Run() noexcept;
+
+    std::thread FThread;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
+    std::exception_ptr FFatalException;
+};
+
+// Main thread: runs every hand-off that is waiting. True when it ran any.
+bool CheckSynchronize();
+
+// Called on the worker each time a hand-off starts waiting, so that an event
+// loop can schedule CheckSynchronize on the main thread. Set it before any
+// worker starts; null means the main thread polls by itself.
+using TWakeMainThread = void (*)();
+void SetWakeMainThread(TWakeMainThread hook) noexcept;
+
+// True on the thread that started the program.
+bool IsMainThread() noexcept;

@@ -1,0 +1,107 @@
+// Serial ports on POSIX: termios, non-blocking, exclusive.
+#include "SerialPort.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// "COMn" (n from 1) is the n-th PC serial port, /dev/ttyS(n-1) on Linux, so
+// that names written for Windows still work; any other name lives under /dev.
+std::string DevicePath(const std::string& name) {
+    if (name.size() > 3 && name.compare(0, 3, "COM") == 0 && name[3] != '0' &&
+        name.size() <= 6) {
+        unsigned n = 0;
+        for (std::size_t i = 3; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return "/dev/" + name;
+            n = n * 10 + static_cast<unsigned>(name[i] - '0');
+        }
+        return "/dev/ttyS" + std::to_string(n - 1);
+    }
+    return "/dev/" + name;
+}
+
+class PosixSerialPort final : public SerialPort {
+public:
+    THandle Open(const std::string& name) override {
+        const int fd = ::open(DevicePath(name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return INVALID_HANDLE_VALUE;
+        // flock first: TIOCEXCL alone doesn't stop root, and leaves a window
+        // between open and ioctl where a second program gets in.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+            ::close(fd);
+            return INVALID_HANDLE_VALUE;
+        }
+        return fd;
+    }
+
+    bool Configure(THandle port) override {
+        const int fd = static_cast<int>(port);
+        termios tio{};
+        if (::tcgetattr(fd, &tio) != 0) return false;
+        tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                              ICRNL | IXON | IXOFF | IXANY | INPCK);
+        tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+        tio.c_cflag |= CS8 | CREAD | CLOCAL;
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        if (::cfsetispeed(&tio, B9600) != 0 || ::cfsetospeed(&tio, B9600) != 0) return false;
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+        // A pseudo-terminal has no modem lines; that is no failure.
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        if (::ioctl(fd, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) return false;
+        return true;
+    }
+
+    bool BytesWaiting(THandle port, std::size_t& count) override {
+        int waiting = 0;
+        if (::ioctl(static_cast<int>(port), FIONREAD, &waiting) != 0 || waiting < 0) return false;
+        count = static_cast<std::size_t>(waiting);
+        return true;
+    }
+
+    bool Read(THandle port, char* buffer, std::size_t count, std::size_t& done) override {
+        ssize_t got;
+        do {
+            got = ::read(static_cast<int>(port), buffer, count);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return false;
+        done = static_cast<std::size_t>(got);
+        return true;
+    }
+
+    void Write(THandle port, const std::string& bytes) override {
+        // Non-blocking: what the device can't take now is dropped.
+        while (::write(static_cast<int>(port), bytes.data(), bytes.size()) < 0 && errno == EINTR) {
+        }
+    }
+
+    void Close(THandle port) override {
+        const int fd = static_cast<int>(port);
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+    }
+
+    void Pause(unsigned milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+};
+
+}  // namespace
+
+SerialPort& SystemSerialPort() {
+    static PosixSerialPort port;
+    return port;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "SerialPort.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Passes every call to the system's ports and counts what the link asked for,
+// so tests can see reads, pauses and the handle the link holds.
+class RecordingPort : public SerialPort {
+public:
+    THandle Open(const std::string& name) override {
+        const THandle h = FSystem.Open(name);
+        if (h != INVALID_HANDLE_VALUE) ++opens;
+        lastHandle = h;
+        return h;
+    }
+    bool Configure(THandle port) override { return FSystem.Configure(port); }
+    bool BytesWaiting(THandle port, std::size_t& count) override {
+        ++polls;
+        return FSystem.BytesWaiting(port, count);
+    }
+    bool Read(THandle port, char* buffer, std::size_t count, std::size_t& done) override {
+        const bool ok = FSystem.Read(port, buffer, count, done);
+        std::lock_guard lock(FMutex);
+        FEvents.push_back("read " + std::to_string(ok ? done : 0));
+        ++reads;
+        return ok;
+    }
+    void Write(THandle port, const std::string& bytes) override { FSystem.Write(port, bytes); }
+    void Close(THandle port) override {
+        ++closes;
+        FSystem.Close(port);
+    }
+    void Pause(unsigned milliseconds) override {
+        {
+            std::lock_guard lock(FMutex);
+            FEvents.push_back("pause");
+        }
+        ++pauses;
+        FSystem.Pause(milliseconds);
+    }
+
+    // Reads and pauses in the order the worker made them.
+    std::vector<std::string> Events() const {
+        std::lock_guard lock(FMutex);
+        return FEvents;
+    }
+
+    std::atomic<int> opens{0}, closes{0}, polls{0}, reads{0}, pauses{0};
+    std::atomic<THandle> lastHandle{INVALID_HANDLE_VALUE};
+
+private:
+    SerialPort& FSystem = SystemSerialPort();
+    mutable std::mutex FMutex;
+    std::vector<std::string> FEvents;
+};
