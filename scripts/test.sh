@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set-up, build and every test. Usage: scripts/test.sh
+# Set-up, build and every test: Linux, then the Windows build under Wine.
+# Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -7,3 +8,9 @@ jobs=$(nproc)
 cmake --preset default
 cmake --build --preset default -j"$jobs"
 ctest --preset default -j"$jobs"
+
+# The Wine tests stop their own server; this only covers an interrupted run.
+trap 'tests/wine/server.sh stop build/windows/wine >/dev/null 2>&1 || true' EXIT
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+ctest --preset windows -j"$jobs"

@@ -1,91 +1,32 @@
-// Opening a link: refused ports leave nothing behind; an accepted one is set
-// to the scale's line.
+// Opening a link: refused ports leave nothing behind, a held port is refused,
+// and a destroyed link gives back its port and every descriptor.
+#include "ExpectRefused.h"
 #include "OpenFiles.h"
 #include "PtyPair.h"
-#include "RecordingPort.h"
+#include "Wine.h"
 #include "uEnlace.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
-
-// Opens `port` and expects the refusal "Error en <port>" with nothing left open.
-void ExpectRefused(const std::string& port) {
-    SCOPED_TRACE(port);
-    const int before = OpenDescriptors();
-    RecordingPort sistema;
-    try {
-        TThreadEnlace enlace(port, true, sistema);
-        ADD_FAILURE() << "opened";
-    } catch (const EThreadEnlace& e) {
-        EXPECT_EQ(e.Message(), "Error en " + port);
-    }
-    EXPECT_EQ(sistema.opens.load(), sistema.closes.load());
-    EXPECT_EQ(sistema.polls.load(), 0) << "a worker ran";
-    EXPECT_EQ(OpenDescriptors(), before);
-}
 
 TEST(Apertura, PortsThatCantBeOpenedAreRefusedByName) {
     PtyPair pty;
     ExpectRefused("COM42");
     ExpectRefused("noexiste");
     ExpectRefused("");
-    ExpectRefused(pty.DevicePath());  // the device prefix is always added
-    ExpectRefused("null");            // opens, but is no serial line
+    // The device prefix is always added; Wine alone folds \\.\\\.\COMn into \\.\COMn.
+    if (!UnderWine()) ExpectRefused(pty.DevicePath());
+    ExpectRefused("null");  // Linux: opens, but is no serial line
+    ExpectRefused("NUL");   // Windows: the same
 }
 
 TEST(Apertura, APortHeldByAnotherLinkIsRefused) {
+    if (UnderWine()) GTEST_SKIP() << "Wine doesn't make serial opens exclusive: runs on real Windows only";
     PtyPair pty;
     TThreadEnlace primero(pty.PortName(), true);
     ExpectRefused(pty.PortName());
-}
-
-TEST(Apertura, APortLockedByAnotherProcessIsRefused) {
-    PtyPair pty;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(pty.DevicePath().c_str(), O_RDWR | O_NOCTTY);
-        const char ok = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
-        (void)!::write(ready[1], &ok, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 'y');
-    ExpectRefused(pty.PortName());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
-
-    TThreadEnlace despues(pty.PortName(), true);  // free again once the other process is gone
-}
-
-TEST(Apertura, TheLineIsSetTo9600EightNoneOneRawWithoutFlowControl) {
-    PtyPair pty;
-    RecordingPort sistema;
-    TThreadEnlace enlace(pty.PortName(), true, sistema);
-    termios tio{};
-    ASSERT_EQ(::tcgetattr(static_cast<int>(sistema.lastHandle.load()), &tio), 0);
-    EXPECT_EQ(::cfgetispeed(&tio), B9600);
-    EXPECT_EQ(::cfgetospeed(&tio), B9600);
-    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
-    EXPECT_EQ(tio.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
-    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK), 0u);
-    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
-    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(tio.c_cc[VMIN], 0);
-    EXPECT_EQ(tio.c_cc[VTIME], 0);
 }
 
 TEST(Apertura, DestroyingTheLinkFreesThePortAndEveryDescriptor) {

@@ -2,9 +2,6 @@
 #include "LinkFixture.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -71,14 +68,7 @@ TEST_F(Entrega, LineModeHandsOnHeldBytesAtTheBoundWithoutLosingAny) {
 }
 
 TEST_F(Entrega, ABacklogIsReadInChunksOf1023WithoutPausing) {
-    // Hold the slave open in raw mode so the bytes wait in its queue before the link starts.
-    const int slave = ::open(pty.DevicePath().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    termios tio{};
-    ::tcgetattr(slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave, TCSANOW, &tio);
-    pty.Send(std::string(3000, 'z'));
+    pty.QueueForLink(std::string(3000, 'z'));
     Start(true);
     ASSERT_TRUE(PumpUntil([&] { return entregas.size() == 3; }));
     const auto eventos = sistema.Events();
@@ -87,7 +77,6 @@ TEST_F(Entrega, ABacklogIsReadInChunksOf1023WithoutPausing) {
     EXPECT_EQ(Lecturas(primera, primera + 3), (Lecturas{"read 1023", "read 1023", "read 954"}));
     ASSERT_EQ(entregas.size(), 3u);
     EXPECT_EQ(entregas[2], std::string(954, 'z'));
-    ::close(slave);
 }
 
 TEST_F(Entrega, NothingIsWrittenWithoutAHandlerOrWithAnEmptyReply) {

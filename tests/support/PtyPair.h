@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
-// A pseudo-terminal pair: the test holds the master as the host; the link
-// opens the slave by its port name ("pts/N").
+// A pseudo-terminal pair: the test holds one end as the host; the link opens
+// the other by its port name. On Linux that is the slave ("pts/N") of a pty
+// whose master the test holds; under Wine the harness maps both ends of a
+// socat pair to COM ports and the test opens the host's one.
 class PtyPair {
 public:
     PtyPair();
@@ -12,9 +15,12 @@ public:
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
-    const std::string& PortName() const { return FPortName; }  // "pts/N"
-    std::string DevicePath() const { return "/dev/" + FPortName; }
-    int Host() const { return FMaster; }
+    // The link's end, as the link is given it ("pts/N", "COM20").
+    const std::string& PortName() const { return FPortName; }
+    // The same end with the system's device prefix in front.
+    std::string DevicePath() const;
+    // The host's descriptor or handle.
+    std::intptr_t Host() const { return FHost; }
 
     void Send(const std::string& bytes) const;
     // Everything the link writes within `quiet` of the last byte, waiting at most `limit`.
@@ -23,10 +29,14 @@ public:
     // Exactly `count` bytes, or fewer when `limit` passes first.
     std::string ReceiveExactly(std::size_t count,
                                std::chrono::milliseconds limit = std::chrono::seconds(3)) const;
+    // Sends `bytes` before the link is there and returns once they wait in
+    // the link end's input queue (held open, raw, until the pair goes).
+    void QueueForLink(const std::string& bytes);
     // The far end goes away, as when a host program ends.
     void CloseHost();
 
 private:
-    int FMaster = -1;
+    std::intptr_t FHost = -1;
+    std::intptr_t FLinkEnd = -1;
     std::string FPortName;
 };

@@ -1,0 +1,3 @@
+#include "Wine.h"
+
+bool UnderWine() { return false; }
