@@ -22,7 +22,12 @@ public:
         Check(index);
         FCombo->setItemText(index, QString::fromStdString(text));
     }
-    void Add(const std::string& text) override { FCombo->addItem(QString::fromStdString(text)); }
+    void Add(const std::string& text) override {
+        const bool first = FCombo->count() == 0;
+        FCombo->addItem(QString::fromStdString(text));
+        // Qt selects a first item by itself; the window selects on its own.
+        if (first) FCombo->setCurrentIndex(-1);
+    }
     void Clear() override { FCombo->clear(); }
 
 private:
