@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "ErrorBoxWatcher.h"
 #include "FakeDeviceMap.h"
 #include "MainThread.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +264,19 @@ TEST_F(Ventana, ClosingWhileRunningStopsTheLinkAndFreesThePort) {
     EXPECT_FALSE(frm->Visible());
     EXPECT_EQ(frm->Enlace(), nullptr);
     EXPECT_NO_THROW(TThreadEnlace(pty.PortName(), true));
+}
+
+TEST_F(Ventana, ClosingTheMainWindowEndsTheLoopWithStatusZero) {
+    PtyPair pty;
+    mapa.values = {{pty.DevicePath(), pty.PortName()}};
+    Open();
+    PressIniciar();
+    QTimer::singleShot(50, [this] { frm->Close(); });
+    // Only a loop that didn't end by the close gets here.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+
+    EXPECT_EQ(Application->Run(*frm), 0);
+    EXPECT_EQ(frm->Enlace(), nullptr);
 }
 
 }  // namespace
