@@ -2,6 +2,7 @@
 
 #include "QtControl.h"
 
+#include <QEvent>
 #include <QSlider>
 
 namespace {
@@ -12,6 +13,21 @@ public:
 
     int Position() const override { return widget()->value(); }
     void Position(int value) override { widget()->setValue(value); }
+};
+
+// Reports the end of a key press, as the end of a drag is reported.
+class KeyReleaseReporter final : public QObject {
+public:
+    KeyReleaseReporter(QObject* parent, std::function<void()> report) : QObject(parent), FReport(std::move(report)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease) FReport();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FReport;
 };
 
 }  // namespace
@@ -33,6 +49,7 @@ std::unique_ptr<TControl> MakeQtTrackBar(const TControlDescription& d, QWidget* 
         QObject::connect(slider, &QSlider::valueChanged, slider, report);
         // The end of a drag is reported even when the position ends unchanged.
         QObject::connect(slider, &QSlider::sliderReleased, slider, report);
+        slider->installEventFilter(new KeyReleaseReporter(slider, report));
     }
     return control;
 }
