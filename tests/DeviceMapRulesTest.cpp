@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,33 @@ TEST(NaturalLess, DigitRunsCompareAsNumbers) {
         EXPECT_FALSE(NaturalLess(c.b, c.a));
     }
     for (const char* same : {"", "ttyS10", "pts/3"}) EXPECT_FALSE(NaturalLess(same, same)) << same;
+}
+
+// Random names of letters, digits (zeros too) and other bytes: sorting with
+// a comparator that isn't a strict weak order is undefined behaviour.
+TEST(NaturalLess, IsAStrictWeakOrderOnAnyBytes) {
+    std::mt19937 random(20261222);
+    const std::string alphabet("tyS0019/\xff\0", 10);
+    // Names equal by value but not by bytes come first; chance seldom makes them.
+    std::vector<std::string> names = {"1", "01", "001", "ttyS1", "ttyS01", "S0y", "S00y", "9", "10"};
+    names.resize(80);
+    for (std::size_t k = 9; k < names.size(); ++k)
+        for (std::size_t n = random() % 7; n > 0; --n) names[k] += alphabet[random() % alphabet.size()];
+    for (const std::string& a : names) {
+        EXPECT_FALSE(NaturalLess(a, a));
+        for (const std::string& b : names) {
+            const bool before = NaturalLess(a, b), after = NaturalLess(b, a);
+            EXPECT_FALSE(before && after) << a << " | " << b;
+            if (!before && !after) {
+                EXPECT_EQ(a, b);  // only equal names tie
+            }
+            for (const std::string& c : names) {
+                if (before && NaturalLess(b, c)) {
+                    EXPECT_TRUE(NaturalLess(a, c)) << a << " | " << b << " | " << c;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
