@@ -6,6 +6,8 @@
 #include "uEnlace.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -108,6 +110,7 @@ class DevLink {
 public:
     DevLink(std::string name, const std::string& target) : FPath("/dev/" + std::move(name)) {
         FMade = ::symlink(target.c_str(), FPath.c_str()) == 0;
+        FError = FMade ? 0 : errno;
     }
     ~DevLink() {
         if (FMade) ::unlink(FPath.c_str());
@@ -115,18 +118,21 @@ public:
     DevLink(const DevLink&) = delete;
     DevLink& operator=(const DevLink&) = delete;
     bool Made() const { return FMade; }
+    int Error() const { return FError; }
 
 private:
     std::string FPath;
     bool FMade;
+    int FError;
 };
 
 TEST(DeviceMapSystem, LinkInDevStandsForItsPseudoTerminal) {
-    if (::access("/dev", W_OK) != 0) GTEST_SKIP() << "/dev is not writable; run as root to test links";
     const PtyPair pty;
     const std::string name = "ttySimbalanza" + std::to_string(::getpid());
     const DevLink link(name, pty.DevicePath());
-    ASSERT_TRUE(link.Made()) << "could not link /dev/" << name;
+    if (link.Error() == EACCES || link.Error() == EPERM || link.Error() == EROFS)
+        GTEST_SKIP() << "/dev is not writable; run as root to test links";
+    ASSERT_TRUE(link.Made()) << "could not link /dev/" << name << ": " << std::strerror(link.Error());
 
     const auto ports = ListedPorts();
     ASSERT_TRUE(ports.count(name));

@@ -88,7 +88,7 @@ void SysfsDeviceMap::AddDevicePorts(std::vector<Port>& ports) const {
         std::error_code linkError;
         const bool hasDevice = fs::is_symlink(entry->path() / "device", linkError);
         if (!hasDevice && !IsNullModemPort(name)) continue;  // consoles, ptmx, virtual terminals
-        if (hasDevice && !HasUart(name)) continue;
+        if (hasDevice && !HasUart(entry->path(), name)) continue;
         ports.push_back({(classTty / sysfsName).string(), name});
     }
 }
@@ -97,10 +97,9 @@ void SysfsDeviceMap::AddDevicePorts(std::vector<Port>& ports) const {
 // not a UART answers there; only the device itself can tell. Other drivers
 // make a tty only for a device they found, and some of them (cdc-acm) report
 // no UART type at all, so they are not asked.
-bool SysfsDeviceMap::HasUart(const std::string& portName) const {
-    const fs::path device = fs::path(FRoots.sys) / "class" / "tty" / portName / "device";
+bool SysfsDeviceMap::HasUart(const fs::path& ttyEntry, const std::string& portName) const {
     std::error_code ec;
-    const fs::path resolved = fs::canonical(device, ec);
+    const fs::path resolved = fs::canonical(ttyEntry / "device", ec);
     if (ec || UartDriverName(resolved) != "serial8250") return true;
     const UartProbeResult probe = FProbe(FRoots.dev + "/" + portName);
     // Held open exclusively by another program: the UART is there.

@@ -3,6 +3,7 @@
 #include "DeviceMap.h"
 #include "UartProbe.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +42,7 @@ private:
 
     void AddDevicePorts(std::vector<Port>& ports) const;
     void AddPseudoTerminals(std::vector<Port>& ports) const;
-    bool HasUart(const std::string& portName) const;
+    bool HasUart(const std::filesystem::path& ttyEntry, const std::string& portName) const;
 
     SystemRoots FRoots;
     UartProbe FProbe;
