@@ -22,6 +22,10 @@ std::mutex queueMutex;
 std::condition_variable queueChanged;
 std::deque<HandOff*> pending;
 std::atomic<TWakeMainThread> wakeMainThread{nullptr};
+std::atomic<TWaitMainThread> waitMainThread{nullptr};
+// A platform wait isn't woken by the worker's end, only by hand-offs: it
+// looks again this often.
+constexpr unsigned WaitSlice = 5;  // ms
 
 const std::thread::id mainThreadId = std::this_thread::get_id();
 
@@ -30,6 +34,8 @@ const std::thread::id mainThreadId = std::this_thread::get_id();
 bool IsMainThread() noexcept { return std::this_thread::get_id() == mainThreadId; }
 
 void SetWakeMainThread(TWakeMainThread hook) noexcept { wakeMainThread.store(hook); }
+
+void SetWaitMainThread(TWaitMainThread hook) noexcept { waitMainThread.store(hook); }
 
 bool CheckSynchronize() {
     std::deque<HandOff*> batch;
@@ -85,6 +91,15 @@ void TThread::WaitFor() {
     if (!FThread.joinable()) return;
     while (!Finished()) {
         CheckSynchronize();
+        if (TWaitMainThread wait = waitMainThread.load()) {
+            bool idle;
+            {
+                std::lock_guard lock(queueMutex);
+                idle = !Finished() && pending.empty();
+            }
+            if (idle) wait(WaitSlice);
+            continue;
+        }
         std::unique_lock lock(queueMutex);
         queueChanged.wait(lock, [this] { return Finished() || !pending.empty(); });
     }

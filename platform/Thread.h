@@ -54,5 +54,12 @@ bool CheckSynchronize();
 using TWakeMainThread = void (*)();
 void SetWakeMainThread(TWakeMainThread hook) noexcept;
 
+// How the main thread waits inside WaitFor, up to `milliseconds` or until
+// woken for a hand-off, serving meanwhile what the platform's windows must
+// (messages other threads send them) but no user input. Null means a plain
+// wait on the hand-off queue.
+using TWaitMainThread = void (*)(unsigned milliseconds);
+void SetWaitMainThread(TWaitMainThread hook) noexcept;
+
 // True on the thread that started the program.
 bool IsMainThread() noexcept;

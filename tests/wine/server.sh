@@ -29,7 +29,7 @@ stop_everything() {
   if [[ -f "$state/xvfb.pid" ]]; then
     pid=$(<"$state/xvfb.pid")
     [[ "$(cat /proc/"$pid"/comm 2>/dev/null)" == Xvfb ]] && kill "$pid" 2>/dev/null
-    rm -f "$state/xvfb.pid" "$state/display"
+    rm -f "$state/xvfb.pid" "$state/display" "$state/display.number"
   fi
 }
 
@@ -37,6 +37,14 @@ case "$1" in
 start)
   : >"$log"
   stop_everything
+  # An X server of our own for the window tests, on a display it picks free.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/display.number" \
+    </dev/null >>"$log" 2>&1 &
+  echo $! >"$state/xvfb.pid"
+  for _ in $(seq 100); do [[ -s "$state/display.number" ]] && break; sleep 0.05; done
+  [[ -s "$state/display.number" ]] || { echo "Xvfb didn't start; see $log" >&2; exit 1; }
+  echo ":$(tr -d '[:space:]' <"$state/display.number")" >"$state/display"
+  export DISPLAY=$(<"$state/display")
   # A persistent server first, so that nothing we add later meets a device scan.
   "$WINESERVER" -p >>"$log" 2>&1 </dev/null
   # Creates the prefix on the first run (seconds) and starts the services.
