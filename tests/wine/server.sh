@@ -24,7 +24,7 @@ stop_everything() {
   remove_pty_links
   # Clients of a server that crashed wait for it forever; only this prefix's.
   for pid in $(pgrep -u "$(id -u)" -f '\.exe' || true); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill -9 "$pid" 2>/dev/null
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill -9 "$pid" 2>/dev/null
   done
   if [[ -f "$state/xvfb.pid" ]]; then
     pid=$(<"$state/xvfb.pid")

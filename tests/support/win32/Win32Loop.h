@@ -1,0 +1,34 @@
+#pragma once
+
+#include "WindowsApi.h"
+
+#include <chrono>
+#include <thread>
+
+bool IsWin32FormWindow(HWND window);
+
+// Plays the program's message loop, dialog keys included, until `done` holds
+// or `limit` passes. True when `done` held.
+template <class Pred>
+bool PumpMessagesUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        MSG message;
+        bool any = false;
+        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            any = true;
+            if (message.message == WM_QUIT) continue;
+            HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+            if (root && IsWin32FormWindow(root) && ::IsDialogMessageA(root, &message)) continue;
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+        if (!any) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+    return true;
+}
+
+inline void PumpMessagesFor(std::chrono::milliseconds span) {
+    PumpMessagesUntil([] { return false; }, span);
+}
