@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   socat python3-serial xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-liberation2
-  g++-mingw-w64-x86-64 wine64 wine
+  g++-mingw-w64-x86-64 wine64 wine fonts-wine
 )
 
 missing=()

@@ -111,7 +111,8 @@ private:
         wc.lpfnWndProc = &Win32FormWindow::Procedure;
         wc.hInstance = ::GetModuleHandleA(nullptr);
         wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        wc.hIcon = ::LoadIconA(wc.hInstance, "MAINICON");
+        // No window icon: a dialog frame without one shows none in its caption,
+        // and the task bar takes the program file's MAINICON.
         wc.lpszClassName = FClassName.c_str();
         ::RegisterClassExA(&wc);
     }
