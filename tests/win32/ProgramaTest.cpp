@@ -3,6 +3,7 @@
 // the end of the program with its window.
 #include "PtyPair.h"
 #include "RegistryDeviceMap.h"
+#include "Wine.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,41 @@ private:
     bool FStarted = false;
 };
 
+// The screen density for programs started meanwhile, as Wine reads it at
+// each program's start; the earlier setting comes back afterwards.
+class ScreenDpi {
+public:
+    explicit ScreenDpi(DWORD dpi) {
+        FOpen = ::RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &FKey, nullptr) == ERROR_SUCCESS;
+        if (!FOpen) return;
+        DWORD size = sizeof FBefore;
+        FHadOne = ::RegQueryValueExA(FKey, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&FBefore),
+                                     &size) == ERROR_SUCCESS;
+        ::RegSetValueExA(FKey, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    }
+    ~ScreenDpi() {
+        if (!FOpen) return;
+        if (FHadOne)
+            ::RegSetValueExA(FKey, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&FBefore), sizeof FBefore);
+        else
+            ::RegDeleteValueA(FKey, "LogPixels");
+        ::RegCloseKey(FKey);
+    }
+
+private:
+    HKEY FKey = nullptr;
+    bool FOpen = false;
+    bool FHadOne = false;
+    DWORD FBefore = 0;
+};
+
+SIZE ClientSize(HWND window) {
+    RECT r{};
+    ::GetClientRect(window, &r);
+    return {r.right, r.bottom};
+}
+
 TEST(Programa, CarriesItsIconVersionAndManifest) {
     HMODULE exe = ::LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_TRUE(exe) << ProgramPath();
@@ -203,6 +239,25 @@ TEST(Programa, AnswersAHostReportsAFailedStartAndEndsWithItsWindow) {
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(ventana) && !::IsWindow(caja); }));
     EXPECT_EQ(TextOf(boton), "Iniciar");
 
+    ::PostMessageA(ventana, WM_CLOSE, 0, 0);
+    EXPECT_EQ(programa.EndsWithin(5s), 0);
+}
+
+TEST(Programa, ScalesItsWindowWithTheScreensDensity) {
+    if (!UnderWine()) GTEST_SKIP() << "sets the density the way Wine reads it";
+    ScreenDpi dpi(144);
+    Program programa(ProgramPath());
+    ASSERT_TRUE(programa.Started());
+    HWND ventana = WindowOf(programa.Id(), "TfrmMain");
+    ASSERT_TRUE(ventana);
+    const SIZE cliente = ClientSize(ventana);
+    EXPECT_EQ(cliente.cx, 666);
+    EXPECT_EQ(cliente.cy, 258);
+    HWND display = Child(ventana, "Static", " 00.000 KG");
+    ASSERT_TRUE(display);
+    const SIZE caja = ClientSize(display);
+    EXPECT_EQ(caja.cx, 374);
+    EXPECT_EQ(caja.cy, 87);
     ::PostMessageA(ventana, WM_CLOSE, 0, 0);
     EXPECT_EQ(programa.EndsWithin(5s), 0);
 }
