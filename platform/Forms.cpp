@@ -1,0 +1,18 @@
+#include "Forms.h"
+
+#include "Application.h"
+
+TForm::~TForm() = default;
+
+void TForm::Create(const TFormDescription& description) {
+    FWindow = Application->WidgetSet().CreateFormWindow(
+        description, *this,
+        [](const TNotifyEvent& handler, TObject* sender) { Application->Dispatch(handler, sender); });
+    Loaded();
+    // An error here is reported before the window is shown; it still opens.
+    Application->Dispatch(description.OnCreate, this);
+}
+
+void TForm::Show() { FWindow->Show(); }
+void TForm::Close() { FWindow->Close(); }
+bool TForm::Visible() const { return FWindow->Visible(); }

@@ -1,0 +1,63 @@
+#include "QtControls.h"
+
+#include "QtControl.h"
+
+#include <QComboBox>
+
+#include <stdexcept>
+
+namespace {
+
+// The drop-down's own items as a list of texts.
+class QtComboItems final : public TStrings {
+public:
+    explicit QtComboItems(QComboBox* combo) : FCombo(combo) {}
+
+    int Count() const override { return FCombo->count(); }
+    std::string Get(int index) const override {
+        Check(index);
+        return FCombo->itemText(index).toStdString();
+    }
+    void Put(int index, const std::string& text) override {
+        Check(index);
+        FCombo->setItemText(index, QString::fromStdString(text));
+    }
+    void Add(const std::string& text) override {
+        const bool first = FCombo->count() == 0;
+        FCombo->addItem(QString::fromStdString(text));
+        // Qt selects a first item by itself; the window selects on its own.
+        if (first) FCombo->setCurrentIndex(-1);
+    }
+    void Clear() override { FCombo->clear(); }
+
+private:
+    void Check(int index) const {
+        if (index < 0 || index >= FCombo->count()) throw std::out_of_range("List index out of bounds");
+    }
+
+    QComboBox* FCombo;
+};
+
+class QtComboBox final : public QtHeldControl<TComboBox, QComboBox> {
+public:
+    QtComboBox(const std::string& name, QComboBox* combo) : QtHeldControl(name, combo), FItems(combo) {}
+
+    TStrings& Items() override { return FItems; }
+    int ItemIndex() const override { return widget()->currentIndex(); }
+    void ItemIndex(int index) override { widget()->setCurrentIndex(index); }
+
+private:
+    QtComboItems FItems;
+};
+
+}  // namespace
+
+std::unique_ptr<TControl> MakeQtComboBox(const TControlDescription& d, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromStdString(d.Name));
+    combo->setEditable(false);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(d.DropDownCount);
+    combo->setGeometry(d.Bounds.Left, d.Bounds.Top, d.Bounds.Width, d.Bounds.Height);
+    return std::make_unique<QtComboBox>(d.Name, combo);
+}

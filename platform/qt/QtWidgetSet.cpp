@@ -1,0 +1,70 @@
+#include "QtControls.h"
+#include "Thread.h"
+#include "WidgetSet.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSlider>
+
+std::unique_ptr<TFormWindow> MakeQtFormWindow(const TFormDescription& d, TObject& sender, QtEventSink sink);
+
+namespace {
+
+// Runs on a worker: posts a call to the main thread's event loop, which then
+// serves the waiting hand-off.
+void WakeQtMainThread() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { CheckSynchronize(); }, Qt::QueuedConnection);
+}
+
+class QtWidgetSet final : public TWidgetSet {
+public:
+    QtWidgetSet(int& argc, char** argv) : FApplication(argc, argv) {
+        // The desktop font the window was drawn with is rarely on Linux; these
+        // have close enough widths for the display text to fit its label.
+        QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "Arimo", "DejaVu Sans Condensed",
+                                              "DejaVu Sans"});
+        if (QFile::exists(":/MAINICON")) QApplication::setWindowIcon(QIcon(":/MAINICON"));
+        SetWakeMainThread(WakeQtMainThread);
+    }
+
+    ~QtWidgetSet() override { SetWakeMainThread(nullptr); }
+
+    std::unique_ptr<TFormWindow> CreateFormWindow(const TFormDescription& description, TObject& sender,
+                                                  std::function<void(const TNotifyEvent&, TObject*)> dispatch) override {
+        return MakeQtFormWindow(description, sender, std::move(dispatch));
+    }
+
+    void ShowErrorBox(const std::string& text, const std::string& caption) override {
+        EndSliderDrags();
+        // Messages carry port names as the system spells them.
+        QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+
+    int Run() override { return QApplication::exec(); }
+
+    std::string ProgramFile() const override { return QCoreApplication::applicationFilePath().toStdString(); }
+
+private:
+    // A drag under way would go on behind the box, moving the weight.
+    static void EndSliderDrags() {
+        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* slider = qobject_cast<QSlider*>(widget); slider && slider->isSliderDown())
+                slider->setSliderDown(false);
+    }
+
+    QApplication FApplication;
+};
+
+}  // namespace
+
+std::unique_ptr<TWidgetSet> CreateWidgetSet(int& argc, char** argv) {
+    return std::make_unique<QtWidgetSet>(argc, argv);
+}
