@@ -75,6 +75,10 @@ void ChildProcess::CloseInput() {
     FInput = -1;
 }
 
+void ChildProcess::Signal(int signal) {
+    if (FPid > 0 && !FStatus) ::kill(FPid, signal);
+}
+
 std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit) {
     if (FStatus || FPid <= 0) return FStatus;
     const auto deadline = std::chrono::steady_clock::now() + limit;

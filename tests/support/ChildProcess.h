@@ -18,6 +18,7 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds limit = std::chrono::seconds(5));
     // End of its input: well-behaved helpers then leave.
     void CloseInput();
+    void Signal(int signal);
     // Its exit status once it has ended, or nothing after `limit`.
     std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
