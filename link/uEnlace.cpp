@@ -1,5 +1,7 @@
 #include "uEnlace.h"
 
+#include "MedidaEntrega.h"
+
 #include <array>
 #include <cstring>
 
@@ -95,10 +97,12 @@ void TThreadEnlace::Execute() {
 
 void TThreadEnlace::Entregar(const std::string& Texto) {
     FRecibido = Texto;
+    MedidaEntrega::Marcar(MedidaEntrega::Punto::Pedida);
     Synchronize([this] { DoRecibir(); });
 }
 
 void TThreadEnlace::DoRecibir() {
+    MedidaEntrega::Marcar(MedidaEntrega::Punto::Atendida);
     if (!FOnRecibir) return;
     std::string respuesta;
     FOnRecibir(this, FRecibido, respuesta);

@@ -1,5 +1,5 @@
 #include "QtControls.h"
-#include "Thread.h"
+#include "QtMainThreadWaker.h"
 #include "WidgetSet.h"
 
 #include <QApplication>
@@ -13,12 +13,6 @@ std::unique_ptr<TFormWindow> MakeQtFormWindow(const TFormDescription& d, TObject
 
 namespace {
 
-// Runs on a worker: posts a call to the main thread's event loop, which then
-// serves the waiting hand-off.
-void WakeQtMainThread() {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { CheckSynchronize(); }, Qt::QueuedConnection);
-}
-
 class QtWidgetSet final : public TWidgetSet {
 public:
     QtWidgetSet(int& argc, char** argv) : FApplication(argc, argv) {
@@ -27,10 +21,7 @@ public:
         QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "Arimo", "DejaVu Sans Condensed",
                                               "DejaVu Sans"});
         if (QFile::exists(":/MAINICON")) QApplication::setWindowIcon(QIcon(":/MAINICON"));
-        SetWakeMainThread(WakeQtMainThread);
     }
-
-    ~QtWidgetSet() override { SetWakeMainThread(nullptr); }
 
     std::unique_ptr<TFormWindow> CreateFormWindow(const TFormDescription& description, TObject& sender,
                                                   std::function<void(const TNotifyEvent&, TObject*)> dispatch) override {
@@ -61,6 +52,7 @@ private:
     }
 
     QApplication FApplication;
+    QtMainThreadWaker FWaker;
 };
 
 }  // namespace

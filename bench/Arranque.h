@@ -1,0 +1,9 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Start-up of the real program: from its start to its window being mapped on
+// the X display named by DISPLAY. Nothing when there is no display or no
+// window within five seconds.
+std::optional<double> MilisegundosHastaVentana(const std::string& programa, const std::string& titulo);
