@@ -19,8 +19,9 @@ public:
     const std::string& PortName() const { return FPortName; }
     // The same end with the system's device prefix in front.
     std::string DevicePath() const;
-    // The host's descriptor or handle.
-    std::intptr_t Host() const { return FHost; }
+    // The host's descriptor, for tests that poll it themselves (a Windows
+    // handle's value fits too: only its low 32 bits count).
+    int Host() const { return static_cast<int>(FHost); }
 
     void Send(const std::string& bytes) const;
     // Everything the link writes within `quiet` of the last byte, waiting at most `limit`.
