@@ -79,8 +79,7 @@ public:
     }
 
     void ShowErrorBox(const std::string& text, const std::string& caption) override {
-        // A drag under way would go on behind the box, moving the weight.
-        ::ReleaseCapture();
+        EndSliderDrag();
         // Owned by the active window, which the box disables; with none (an
         // error before the window shows) every window of the program is.
         HWND owner = ::GetActiveWindow();
@@ -88,6 +87,24 @@ public:
         ::MessageBoxA(owner, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK | modality);
     }
 
+private:
+    // A drag under way would go on behind the box, moving the weight: the
+    // slider gets the button's release, as if the user had let go, since
+    // losing the mouse alone doesn't end its drag everywhere (Wine).
+    static void EndSliderDrag() {
+        HWND capture = ::GetCapture();
+        char className[32] = {};
+        if (capture && ::GetClassNameA(capture, className, sizeof className) &&
+            std::string(className) == TRACKBAR_CLASSA) {
+            POINT cursor{};
+            ::GetCursorPos(&cursor);
+            ::ScreenToClient(capture, &cursor);
+            ::SendMessageA(capture, WM_LBUTTONUP, 0, MAKELPARAM(cursor.x, cursor.y));
+        }
+        ::ReleaseCapture();
+    }
+
+public:
     int Run() override {
         MSG message;
         while (::GetMessageA(&message, nullptr, 0, 0) > 0) {

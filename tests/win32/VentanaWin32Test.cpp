@@ -73,6 +73,7 @@ struct Caja {
     bool soloAceptar = false;
     HWND dueno = nullptr;
     bool duenoActivo = true;
+    HWND captura = nullptr;  // the window that had the mouse while the box was up
 };
 
 // Waits on another thread for the first message box of the main thread,
@@ -116,6 +117,9 @@ private:
                                 !::GetDlgItem(caja, IDYES) && !::GetDlgItem(caja, IDRETRY);
             FCaja.dueno = ::GetWindow(caja, GW_OWNER);
             FCaja.duenoActivo = FCaja.dueno && ::IsWindowEnabled(FCaja.dueno);
+            GUITHREADINFO hilo{};
+            hilo.cbSize = sizeof hilo;
+            if (::GetGUIThreadInfo(main, &hilo)) FCaja.captura = hilo.hwndCapture;
             FVista = true;
             ::PostMessageA(caja, WM_COMMAND, IDOK, 0);
             return;
@@ -311,6 +315,28 @@ TEST_F(VentanaWin32, AFailedStartShowsTheErrorBoxAndStaysStopped) {
     EXPECT_EQ(form->Enlace(), nullptr);
     EXPECT_TRUE(::IsWindowEnabled(ventana));
     EXPECT_TRUE(::IsWindow(ventana));
+}
+
+TEST_F(VentanaWin32, AnErrorBoxEndsASliderDragUnderWay) {
+    RECT pulgar{};
+    ::SendMessageA(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&pulgar));
+    const int y = (pulgar.top + pulgar.bottom) / 2;
+    ::SendMessageA(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((pulgar.left + pulgar.right) / 2, y));
+    ASSERT_EQ(::GetCapture(), slider) << "no drag began";
+    {
+        VigiaDeCajas vigia;
+        app->ShowException(EThreadEnlace("Error en COM9"));
+        ASSERT_TRUE(vigia.Vista());
+        EXPECT_EQ(vigia.caja().texto, "Error en COM9.");
+        EXPECT_NE(vigia.caja().captura, slider);
+    }
+    // The mouse moves on with its button still down: the weight stays.
+    RECT canal{};
+    ::GetClientRect(slider, &canal);
+    ::SendMessageA(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(canal.right - 2, y));
+    PumpMessagesFor(30ms);
+    EXPECT_EQ(::SendMessageA(slider, TBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(TextOf(display), " 00.000 KG");
 }
 
 TEST_F(VentanaWin32, StartsAnswersTheHostAndStopsFreeingThePort) {
