@@ -269,6 +269,9 @@ def una_corrida(exe, puerto, estado, cifras, n, total):
         if ventana is None:
             raise RuntimeError("the window never showed; see " + estado + "/program.log")
         time.sleep(0.5)
+        # The baseline: what the program and Wine cost with no link at all.
+        pids = [programa.pid_linux()] + procesos_del_prefijo("wineserver")[:1]
+        cifras.anotar("idle CPU, link stopped", cpu_durante(pids, 10)[0])
         # A click that didn't take is tried again; the answer to "$" is the proof.
         for _ in range(3):
             pulsar_iniciar(ventana)
@@ -289,9 +292,8 @@ def una_corrida(exe, puerto, estado, cifras, n, total):
         cifras.percentiles("turnaround, back to back", ms)
         cifras.anotar("exchanges/s, back to back", 1000 * len(ms) / sum(ms))
 
-        pid = programa.pid_linux()
-        servidor = procesos_del_prefijo("wineserver")
-        pids = [pid] + servidor[:1]
+        pid = pids[0]
+        print(f"run {n} of {total}: idle, 10 s with the host's end open, 10 s closed", file=sys.stderr)
         time.sleep(0.5)
         total_cpu, partes = cpu_durante(pids, 10)
         cifras.anotar("idle CPU, % of a core", total_cpu)
@@ -321,6 +323,7 @@ FILAS = [
     ("turnaround, back to back p99", "ms", "", None),
     ("turnaround, back to back max", "ms", "", None),
     ("exchanges/s, back to back", "/s", ">= 90 (line limit 96)", lambda v: v >= 90),
+    ("idle CPU, link stopped", "%", "", None),
     ("idle CPU, % of a core", "%", "<= 0.5", lambda v: v <= 0.5),
     ("  of which wineserver", "%", "", None),
     ("idle CPU, host end closed", "%", "<= 1", lambda v: v <= 1),
