@@ -167,7 +167,10 @@ def pulsar_iniciar(ventana):
     x, y, ancho, alto = (int(geo[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
     borde = (ancho - CLIENTE[0]) // 2
     arriba = alto - CLIENTE[1] - borde
-    xdotool("mousemove", "--sync", str(x + borde + BOTON[0]), str(y + arriba + BOTON[1]), "click", "1")
+    # No --sync: it waits for the pointer to move, forever if it is already there.
+    xdotool("mousemove", str(x + borde + BOTON[0]), str(y + arriba + BOTON[1]))
+    time.sleep(0.05)
+    xdotool("click", "1")
 
 
 # --- The host ----------------------------------------------------------------
