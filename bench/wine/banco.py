@@ -171,6 +171,13 @@ def pulsar_iniciar(ventana):
     xdotool("mousemove", str(x + borde + BOTON[0]), str(y + arriba + BOTON[1]))
     time.sleep(0.05)
     xdotool("click", "1")
+    apartar_puntero()
+
+
+def apartar_puntero():
+    """The pointer to the screen's corner, off the window: a pointer resting on
+    the button keeps Wine's hover tracking polling, which is no cost of ours."""
+    xdotool("mousemove", "0", "0")
 
 
 # --- The host ----------------------------------------------------------------
@@ -271,6 +278,7 @@ def una_corrida(exe, puerto, estado, cifras, n, total):
         ventana = esperar_ventana()
         if ventana is None:
             raise RuntimeError("the window never showed; see " + estado + "/program.log")
+        apartar_puntero()
         time.sleep(0.5)
         # The baseline: what the program and Wine cost with no link at all.
         pids = [programa.pid_linux()] + procesos_del_prefijo("wineserver")[:1]
