@@ -21,7 +21,6 @@ REPLY = re.compile(rb"\d{3}[.,]\d{3}\r")
 # Where the button's centre lies in the window's client area at 96 dpi.
 CLIENTE = (444, 172)
 BOTON = (320 + 75 // 2, 128 + 25 // 2)
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def ahora_ms():
@@ -103,9 +102,16 @@ def procesos_del_prefijo(nombre):
 
 
 def segundos_cpu(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        campos = f.read().rsplit(")", 1)[1].split()
-    return (int(campos[11]) + int(campos[12])) / TICKS
+    """CPU time of the process's live threads, in nanoseconds' resolution
+    (its utime and stime count in 10 ms ticks, too coarse for 10 s at 0.5 %)."""
+    total = 0
+    for hilo in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{hilo}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (OSError, IndexError, ValueError):
+            pass  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def pico_rss_mb(pid):
