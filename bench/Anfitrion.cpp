@@ -1,4 +1,5 @@
 #include "Anfitrion.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -11,17 +12,6 @@ namespace Anfitrion {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool Escribir(int fd, const char* bytes, std::size_t n) {
-    while (n > 0) {
-        const ssize_t hecho = ::write(fd, bytes, n);
-        if (hecho < 0 && errno == EINTR) continue;
-        if (hecho <= 0) return false;
-        bytes += hecho;
-        n -= static_cast<std::size_t>(hecho);
-    }
-    return true;
-}
 
 // Reads until `n` bytes have come or `limite` passes.
 std::size_t Leer(int fd, char* destino, std::size_t n, Clock::time_point limite) {
@@ -49,7 +39,7 @@ std::vector<double> Vueltas(int fd, std::size_t veces, std::chrono::milliseconds
     for (std::size_t i = 0; i < veces; ++i) {
         if (pausaMaxima.count() > 0) std::this_thread::sleep_for(std::chrono::microseconds(pausa(rng)));
         const auto inicio = Clock::now();
-        if (!Escribir(fd, "$\r", 2)) break;
+        if (!WriteAll(fd, "$\r", 2)) break;
         if (Leer(fd, respuesta, 8, inicio + std::chrono::seconds(1)) != 8 || respuesta[7] != '\r') break;
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - inicio).count());
     }

@@ -5,6 +5,7 @@
 #include "OpenFiles.h"
 #include "ProcessStats.h"
 #include "PtyPair.h"
+#include "WriteAll.h"
 #include "uEnlace.h"
 #include "uPeso.h"
 
@@ -62,18 +63,6 @@ bool ServeUntil(Pred done, std::chrono::milliseconds limit) {
     return true;
 }
 
-// Writes all of `bytes` to the host end; false once the pty refuses.
-bool HostWrite(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 class Soak : public ::testing::Test {
 protected:
     void SetUp() override { SetWakeMainThread(&WakeMainThread); }
@@ -106,7 +95,7 @@ TEST_F(Soak, AFloodOfAnyBytesGetsOneReplyPerRequestAndCostsNothing) {
                 c = v % 89 == 0 ? '\r' : v % 83 == 0 ? '\0' : static_cast<char>(v >> 8);
                 if (c == '$' && v % 7 != 0) c = '#';
             }
-            if (!HostWrite(pty.Host(), bloque.data(), bloque.size())) break;
+            if (!WriteAll(pty.Host(), bloque.data(), bloque.size())) break;
         }
         escritorFuera = true;
     });
@@ -151,7 +140,7 @@ TEST_F(Soak, AFloodOfAnyBytesGetsOneReplyPerRequestAndCostsNothing) {
     // Drain the pty, then one last request: the link is still answering.
     ServeUntil([] { return false; }, 300ms);
     const long antes = peticiones;
-    ASSERT_TRUE(HostWrite(pty.Host(), "$\r", 2));
+    ASSERT_TRUE(WriteAll(pty.Host(), "$\r", 2));
     EXPECT_TRUE(ServeUntil([&] { return peticiones > antes; }, 5s)) << "the link stopped answering";
     ServeUntil([&] { return leidos.load() >= 8 * peticiones; }, 5s);
     ServeUntil([] { return false; }, 100ms);  // nothing more may come
@@ -223,7 +212,7 @@ TEST_F(Soak, LineModeWithoutCarriageReturnsHoldsNoMoreThanTheBoundAndLosesNothin
     });
     tamanos.reserve(piezas + 1);
 
-    std::thread host([&] { HostWrite(pty.Host(), flujo.data(), flujo.size()) && HostWrite(pty.Host(), "\r", 1); });
+    std::thread host([&] { WriteAll(pty.Host(), flujo.data(), flujo.size()) && WriteAll(pty.Host(), "\r", 1); });
     const bool todo = ServeUntil(
         [&] {
             heapMaximo = std::max(heapMaximo, LiveHeapBytes() - heapInicio);

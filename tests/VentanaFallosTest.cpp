@@ -6,6 +6,7 @@
 #include "ProcessStats.h"
 #include "PtyPair.h"
 #include "QtLoop.h"
+#include "WindowDriver.h"
 #include "ufrmMain.h"
 
 #include <QApplication>
@@ -28,24 +29,7 @@ protected:
         frm->tbPeso->Position(12345);
     }
 
-    // The user's press, dispatched by the toolkit, which reports what the handler raises.
-    void PressIniciar() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "frmMain" && top->isVisible())
-                if (auto* button = top->findChild<QPushButton*>("btnIniciar")) return button->click();
-        FAIL() << "no button";
-    }
-
-    // The host's request and the reply, with the event loop serving the window.
-    std::string Exchange(const std::string& request) {
-        pty.Send(request);
-        std::string reply;
-        RunLoopUntil([&] {
-            reply += pty.ReceiveExactly(8 - reply.size(), 20ms);
-            return reply.size() >= 8;
-        });
-        return reply;
-    }
+    std::string Exchange(const std::string& request) { return ::Exchange(pty, request); }
 
     PtyPair pty;
     FakeDeviceMapState mapa;

@@ -4,6 +4,7 @@
 #include "MainThread.h"
 #include "PtyPair.h"
 #include "QtLoop.h"
+#include "WindowDriver.h"
 #include "uPeso.h"
 #include "ufrmMain.h"
 
@@ -42,29 +43,13 @@ protected:
 
     template <class Widget>
     Widget* Find(const char* name) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "frmMain" && top->isVisible())
-                if (auto* widget = top->findChild<Widget*>(name)) return widget;
-        return nullptr;
+        return FindInMainWindow<Widget>(name);
     }
 
     QRadioButton* Radio(const char* text) {
         for (auto* radio : Find<QGroupBox>("rdgSeparador")->findChildren<QRadioButton*>())
             if (radio->text() == text) return radio;
         return nullptr;
-    }
-
-    void PressIniciar() { Find<QPushButton>("btnIniciar")->click(); }
-
-    // The host's request and the window's answer, through the real event loop.
-    std::string Exchange(const PtyPair& host, const std::string& request) {
-        host.Send(request);
-        std::string reply;
-        RunLoopUntil([&] {
-            reply += host.ReceiveExactly(8 - reply.size(), 20ms);
-            return reply.size() >= 8;
-        });
-        return reply;
     }
 
     FakeDeviceMapState mapa;

@@ -1,4 +1,5 @@
 #include "PtyPair.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,14 +54,7 @@ void PtyPair::QueueForLink(const std::string& bytes) {
 }
 
 void PtyPair::Send(const std::string& bytes) const {
-    const int fd = static_cast<int>(FHost);
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw std::runtime_error("host write failed");
-        sent += static_cast<std::size_t>(n);
-    }
+    if (!WriteAll(static_cast<int>(FHost), bytes.data(), bytes.size())) throw std::runtime_error("host write failed");
 }
 
 namespace {
