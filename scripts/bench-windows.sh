@@ -21,40 +21,14 @@ close_inherited_fds
 log="$state/wine.log"
 : >"$log"
 
-xvfb=""
-cleanup() {
-  set +e
-  "$WINESERVER" -k >>"$log" 2>&1 </dev/null
-  timeout 30 "$WINESERVER" -w >>"$log" 2>&1 </dev/null
-  local pidfile pid
-  for pidfile in "$state"/pairs/*/socat.pid; do
-    [[ -f "$pidfile" ]] || continue
-    pid=$(<"$pidfile")
-    [[ "$(cat /proc/"$pid"/comm 2>/dev/null)" == socat ]] && kill "$pid" 2>/dev/null
-  done
-  rm -rf "$state/pairs"
-  remove_pty_links
-  if [[ -n "$xvfb" ]]; then
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-  fi
-  rm -f "$state/display.number"
-}
-trap cleanup EXIT
+# The tests' own server script: an X server, the persistent Wine server
+# before any pty link, the prefix; and on the way out all of it stopped,
+# the pairs and the program included.
+trap 'tests/wine/server.sh stop "$state" >/dev/null' EXIT
 trap 'exit 130' INT TERM
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/display.number" </dev/null >>"$log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$state/display.number" ]] && break; sleep 0.05; done
-[[ -s "$state/display.number" ]] || { echo "Xvfb didn't start; see $log" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$state/display.number")"
-
-# A pty link present while the server scans devices can hang it: the
-# persistent server first, the link only once it is up.
-remove_pty_links
-"$WINESERVER" -p >>"$log" 2>&1 </dev/null
 echo "Wine prefix $WINEPREFIX (created on the first run: this can take a minute)" >&2
-timeout 180 "$WINE" wineboot >>"$log" 2>&1 </dev/null || { echo "wineboot failed; see $log" >&2; exit 1; }
+tests/wine/server.sh start "$state" >/dev/null
+export DISPLAY=$(<"$state/display")
 
 # The port the drop-down selects at start: the first in Wine's serial map,
 # or COM1, first of the fallback list, when the map is empty.

@@ -129,9 +129,7 @@ void TfrmMain::rdgSeparadorClick(TObject* Sender) {
 
 void TfrmMain::btnIniciarClick(TObject*) {
     if (FEnlace) {
-        // None first: deliveries served during the wait see the window stopped.
-        std::unique_ptr<TThreadEnlace> Enlace = std::move(FEnlace);
-        Enlace.reset();
+        DestruirEnlace();
         btnIniciar->Caption("Iniciar");
         return;
     }
@@ -146,10 +144,13 @@ void TfrmMain::btnIniciarClick(TObject*) {
 }
 
 void TfrmMain::FormClose(TObject*) {
-    if (FEnlace) {
-        std::unique_ptr<TThreadEnlace> Enlace = std::move(FEnlace);
-        Enlace.reset();
-    }
+    if (FEnlace) DestruirEnlace();
+}
+
+void TfrmMain::DestruirEnlace() {
+    // None first: deliveries served during the wait see the window stopped.
+    std::unique_ptr<TThreadEnlace> Enlace = std::move(FEnlace);
+    Enlace.reset();
 }
 
 void TfrmMain::EnlaceRecibir(TThreadEnlace*, std::string Dato, std::string& Respuesta) {

@@ -45,6 +45,9 @@ protected:
     void Loaded() override;
 
 private:
+    // Sets FEnlace to none, then stops the link and closes its port.
+    void DestruirEnlace();
+
     std::unique_ptr<TThreadEnlace> FEnlace;
     TCrearMapa FCrearMapa;
 };

@@ -4,6 +4,7 @@
 #include "PtyPair.h"
 #include "RegistryDeviceMap.h"
 #include "Wine.h"
+#include "WindowText.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,6 @@ std::string ProgramPath() {
         path = "Z:" + path;
     }
     return path;
-}
-
-std::string ClassOf(HWND window) {
-    char name[64] = {};
-    ::GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TextOf(HWND window) {
-    char text[256] = {};
-    DWORD_PTR length = 0;
-    ::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                          2000, &length);
-    return text;
 }
 
 HWND Child(HWND parent, const std::string& className, const std::string& text = {}) {

@@ -6,6 +6,7 @@
 #include "OpenFiles.h"
 #include "PtyPair.h"
 #include "Win32Loop.h"
+#include "WindowText.h"
 #include "uPeso.h"
 #include "ufrmMain.h"
 
@@ -21,18 +22,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ClassOf(HWND window) {
-    char name[64] = {};
-    ::GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TextOf(HWND window) {
-    char text[256] = {};
-    ::SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
 
 // The child windows of `parent` of one class, in the order of the windows.
 std::vector<HWND> Children(HWND parent, const std::string& className) {
