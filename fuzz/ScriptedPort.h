@@ -25,8 +25,10 @@ public:
 
     explicit ScriptedPort(std::vector<Step> script) : FScript(std::move(script)) {}
 
-    THandle Open(const std::string&) override { return 3; }
-    bool Configure(THandle) override { return true; }
+    THandle Open(const std::string&, int&) override { return 3; }
+    bool Configure(THandle, const LineSettings&, int&) override { return true; }
+    // The script's failures are passing ones: the port is never given up.
+    bool Lost(THandle) override { return false; }
 
     bool BytesWaiting(THandle, std::size_t& count) override {
         std::lock_guard lock(FMutex);

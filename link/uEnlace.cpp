@@ -22,13 +22,15 @@ std::string Recortar(const std::string& s) {
 
 }  // namespace
 
-TThreadEnlace::TThreadEnlace(const std::string& Puerto, bool Crudo, SerialPort& Sistema)
-    : FSistema(Sistema), FPuerto(Puerto), FCrudo(Crudo) {
-    FHandlePuerto = FSistema.Open(Puerto);
+TThreadEnlace::TThreadEnlace(const std::string& Puerto, bool Crudo, SerialPort& Sistema,
+                             LineSettings Linea)
+    : FSistema(Sistema), FPuerto(Puerto), FCrudo(Crudo), FLinea(Linea) {
+    int error = 0;
+    FHandlePuerto = FSistema.Open(Puerto, error);
     if (FHandlePuerto == INVALID_HANDLE_VALUE) throw EThreadEnlace("Error en " + Puerto);
     // A constructor that raises runs no destructor: close here on every way out.
     try {
-        if (!FSistema.Configure(FHandlePuerto)) throw EThreadEnlace("Error en " + Puerto);
+        if (!FSistema.Configure(FHandlePuerto, FLinea, error)) throw EThreadEnlace("Error en " + Puerto);
         Start();
     } catch (...) {
         CerrarPuerto();
@@ -45,6 +47,7 @@ TThreadEnlace::~TThreadEnlace() {
 }
 
 void TThreadEnlace::CerrarPuerto() noexcept {
+    std::lock_guard lock(FPuertoMutex);
     if (FHandlePuerto != INVALID_HANDLE_VALUE) {
         FSistema.Close(FHandlePuerto);
         FHandlePuerto = INVALID_HANDLE_VALUE;
@@ -55,10 +58,23 @@ void TThreadEnlace::Execute() {
     std::array<char, TamanoBuffer> buffer;
     std::string acumulado;
     while (!Terminated()) {
+        if (FHandlePuerto == INVALID_HANDLE_VALUE) {
+            Reabrir();
+            continue;
+        }
         std::size_t n = 0;
-        // A port that keeps failing (far end gone, adapter unplugged) must not
-        // spin a core: failures pause like an empty poll.
-        if (!FSistema.BytesWaiting(FHandlePuerto, n) || n == 0) {
+        // A port that keeps failing must not spin a core: failures pause like
+        // an empty poll, and one that failed for good is given up and reopened.
+        if (!FSistema.BytesWaiting(FHandlePuerto, n)) {
+            if (FSistema.Lost(FHandlePuerto)) {
+                acumulado.clear();  // a line cut off by the loss is no request
+                Perder();
+            } else {
+                FSistema.Pause(PausaSondeo);
+            }
+            continue;
+        }
+        if (n == 0) {
             FSistema.Pause(PausaSondeo);
             continue;
         }
@@ -66,7 +82,12 @@ void TThreadEnlace::Execute() {
         buffer.fill(0);
         std::size_t leidos = 0;
         if (!FSistema.Read(FHandlePuerto, buffer.data(), n, leidos)) {
-            FSistema.Pause(PausaSondeo);
+            if (FSistema.Lost(FHandlePuerto)) {
+                acumulado.clear();
+                Perder();
+            } else {
+                FSistema.Pause(PausaSondeo);
+            }
             continue;
         }
         // Every byte the read returned, zero bytes included.
@@ -95,6 +116,48 @@ void TThreadEnlace::Execute() {
     }
 }
 
+void TThreadEnlace::Perder() {
+    // Holding a dead descriptor keeps the system from reusing the device.
+    CerrarPuerto();
+    Avisar(false);
+}
+
+void TThreadEnlace::Reabrir() {
+    // In poll-sized steps, so that a stop is still seen at once.
+    for (unsigned esperado = 0; esperado < PausaReapertura && !Terminated(); esperado += PausaSondeo)
+        FSistema.Pause(PausaSondeo);
+    if (Terminated()) return;
+    int error = 0;
+    const THandle h = FSistema.Open(FPuerto, error);
+    if (h == INVALID_HANDLE_VALUE) return;
+    if (!FSistema.Configure(h, FLinea, error)) {
+        FSistema.Close(h);
+        return;
+    }
+    {
+        std::lock_guard lock(FPuertoMutex);
+        FHandlePuerto = h;
+    }
+    Avisar(true);
+}
+
+void TThreadEnlace::Avisar(bool Conectado) {
+    // The handler is attached on the main thread: look at it there only.
+    Synchronize([this, Conectado] {
+        if (FOnConexion) FOnConexion(this, Conectado);
+    });
+}
+
+void TThreadEnlace::Escribir(const std::string& Texto) {
+    std::lock_guard lock(FPuertoMutex);
+    if (FHandlePuerto != INVALID_HANDLE_VALUE) FSistema.Write(FHandlePuerto, Texto);
+}
+
+bool TThreadEnlace::Conectado() const {
+    std::lock_guard lock(FPuertoMutex);
+    return FHandlePuerto != INVALID_HANDLE_VALUE;
+}
+
 void TThreadEnlace::Entregar(const std::string& Texto) {
     FRecibido = Texto;
     MedidaEntrega::Marcar(MedidaEntrega::Punto::Pedida);
@@ -109,6 +172,4 @@ void TThreadEnlace::DoRecibir() {
     if (!respuesta.empty()) Enviar(respuesta);
 }
 
-void TThreadEnlace::Enviar(const std::string& Texto) {
-    if (FHandlePuerto != INVALID_HANDLE_VALUE) FSistema.Write(FHandlePuerto, Texto);
-}
+void TThreadEnlace::Enviar(const std::string& Texto) { Escribir(Texto); }

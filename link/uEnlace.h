@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class TThreadEnlace;
@@ -15,6 +16,10 @@ class TThreadEnlace;
 using TRecibirEvent =
     std::function<void(TThreadEnlace* Sender, std::string Dato, std::string& Respuesta)>;
 
+// The port was lost (`Conectado` false: hung up, removed) or is back after a
+// reopen (true). Runs on the main thread.
+using TConexionEvent = std::function<void(TThreadEnlace* Sender, bool Conectado)>;
+
 // A port that can't be opened or configured: "Error en " + the port name.
 class EThreadEnlace : public Exception {
 public:
@@ -22,21 +27,34 @@ public:
 };
 
 // Owns one open serial port and the worker that polls it. Each delivery is
-// handed to OnRecibir on the main thread; a reply is written at once.
+// handed to OnRecibir on the main thread; a reply is written at once. A port
+// that fails for good is closed at once and opened again by name about once
+// a second, until it opens or the link is stopped.
 class TThreadEnlace : public TThread {
 public:
     // The line-mode accumulator's bound: bytes held this long without a
     // carriage return go out as one delivery.
     static constexpr std::size_t LineaMaxima = 64 * 1024;
 
+    // Time between attempts to open a lost port again.
+    static constexpr unsigned PausaReapertura = 1000;  // ms
+
     // Opens and configures `Puerto`, then starts the worker. `Crudo` true
     // delivers every read whole; false cuts the input into lines at CR.
     TThreadEnlace(const std::string& Puerto, bool Crudo,
-                  SerialPort& Sistema = SystemSerialPort());
+                  SerialPort& Sistema = SystemSerialPort(), LineSettings Linea = {});
     ~TThreadEnlace() override;
 
     const TRecibirEvent& OnRecibir() const { return FOnRecibir; }
     void OnRecibir(TRecibirEvent handler) { FOnRecibir = std::move(handler); }
+    // Attach right after construction, as OnRecibir.
+    void OnConexion(TConexionEvent handler) { FOnConexion = std::move(handler); }
+
+    // Main thread: writes `Texto` unasked (continuous output). Dropped while
+    // the port is lost.
+    void Escribir(const std::string& Texto);
+    // Main thread: false while the port is lost.
+    bool Conectado() const;
 
 protected:
     void Execute() override;
@@ -46,6 +64,9 @@ private:
     void DoRecibir();
     void Enviar(const std::string& Texto);
     void CerrarPuerto() noexcept;
+    void Perder();
+    void Reabrir();
+    void Avisar(bool Conectado);
 
     SerialPort& FSistema;
     THandle FHandlePuerto = INVALID_HANDLE_VALUE;
@@ -53,4 +74,9 @@ private:
     std::string FPuerto;
     bool FCrudo;
     TRecibirEvent FOnRecibir;
+    TConexionEvent FOnConexion;
+    LineSettings FLinea;
+    // Guards FHandlePuerto against the main thread's unasked writes while the
+    // worker closes or reopens the port; the worker alone changes it.
+    mutable std::mutex FPuertoMutex;
 };

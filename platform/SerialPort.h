@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineSettings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,21 +11,27 @@ using THandle = std::intptr_t;
 inline constexpr THandle INVALID_HANDLE_VALUE = -1;
 
 // The operations the serial link needs from the system, one call each.
-// Virtual so that tests and fuzzers can stand in a scripted port.
+// Virtual so that tests and fuzzers can stand in a scripted port, and so that
+// other transports (a pseudo-terminal of our own, a TCP connection) can stand
+// where a serial port stands.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
 
-    // Exclusive open of the port called `name`; INVALID_HANDLE_VALUE on failure.
-    virtual THandle Open(const std::string& name) = 0;
-    // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control,
-    // no byte translation, DTR and RTS inactive. False on failure.
-    virtual bool Configure(THandle port) = 0;
+    // Exclusive open of the port called `name`; INVALID_HANDLE_VALUE on
+    // failure, with the system's reason in `error` (errno, GetLastError).
+    virtual THandle Open(const std::string& name, int& error) = 0;
+    // `line` framing, no flow control, no byte translation, DTR and RTS
+    // inactive. False on failure, with the system's reason in `error`.
+    virtual bool Configure(THandle port, const LineSettings& line, int& error) = 0;
     // Bytes waiting in the input queue. False when the status query fails.
     virtual bool BytesWaiting(THandle port, std::size_t& count) = 0;
     // Reads up to `count` bytes, which the caller knows are waiting.
     // False on failure; `done` is the number of bytes read.
     virtual bool Read(THandle port, char* buffer, std::size_t count, std::size_t& done) = 0;
+    // After a failed status query or read: true when the port has failed for
+    // good (hung up, removed), so that only closing and opening it again helps.
+    virtual bool Lost(THandle port) = 0;
     // Writes without waiting; the outcome is not reported.
     virtual void Write(THandle port, const std::string& bytes) = 0;
     virtual void Close(THandle port) = 0;
@@ -33,3 +41,6 @@ public:
 
 // The system's serial ports.
 SerialPort& SystemSerialPort();
+
+// The system's own words for an error that Open or Configure reported.
+std::string SystemErrorText(int error);

@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -27,41 +29,94 @@ std::string DevicePath(const std::string& name) {
     return "/dev/" + name;
 }
 
+bool SpeedOf(unsigned baud, speed_t& speed) {
+    static constexpr struct {
+        unsigned baud;
+        speed_t speed;
+    } speeds[] = {{300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
+                  {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+                  {57600, B57600},   {115200, B115200}, {230400, B230400}};
+    for (const auto& s : speeds)
+        if (s.baud == baud) {
+            speed = s.speed;
+            return true;
+        }
+    return false;
+}
+
+tcflag_t CharacterSize(unsigned bits) {
+    switch (bits) {
+        case 5: return CS5;
+        case 6: return CS6;
+        case 7: return CS7;
+        default: return CS8;
+    }
+}
+
 class PosixSerialPort final : public SerialPort {
 public:
-    THandle Open(const std::string& name) override {
+    THandle Open(const std::string& name, int& error) override {
         const int fd = ::open(DevicePath(name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return INVALID_HANDLE_VALUE;
+        if (fd < 0) {
+            error = errno;
+            return INVALID_HANDLE_VALUE;
+        }
         // flock first: TIOCEXCL alone doesn't stop root, and leaves a window
         // between open and ioctl where a second program gets in.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno == EWOULDBLOCK ? EBUSY : errno;
             ::close(fd);
             return INVALID_HANDLE_VALUE;
         }
         if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+            error = errno;
             ::close(fd);
             return INVALID_HANDLE_VALUE;
         }
         return fd;
     }
 
-    bool Configure(THandle port) override {
+    bool Configure(THandle port, const LineSettings& line, int& error) override {
         const int fd = static_cast<int>(port);
+        speed_t speed = B9600;
+        if (!SpeedOf(line.BaudRate, speed) || line.DataBits < 5 || line.DataBits > 8 ||
+            line.StopBits < 1 || line.StopBits > 2) {
+            error = EINVAL;
+            return false;
+        }
         termios tio{};
-        if (::tcgetattr(fd, &tio) != 0) return false;
+        if (::tcgetattr(fd, &tio) != 0) {
+            error = errno;
+            return false;
+        }
         tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                               ICRNL | IXON | IXOFF | IXANY | INPCK);
         tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
-        tio.c_cflag |= CS8 | CREAD | CLOCAL;
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS |
+                                              HUPCL);
+        tio.c_cflag |= CharacterSize(line.DataBits) | CREAD | CLOCAL;
+        switch (line.Paridad) {
+            case LineSettings::Parity::None: break;
+            case LineSettings::Parity::Even: tio.c_cflag |= PARENB; break;
+            case LineSettings::Parity::Odd: tio.c_cflag |= PARENB | PARODD; break;
+            case LineSettings::Parity::Mark: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
+            case LineSettings::Parity::Space: tio.c_cflag |= PARENB | CMSPAR; break;
+        }
+        if (line.StopBits == 2) tio.c_cflag |= CSTOPB;
         tio.c_cc[VMIN] = 0;
         tio.c_cc[VTIME] = 0;
-        if (::cfsetispeed(&tio, B9600) != 0 || ::cfsetospeed(&tio, B9600) != 0) return false;
-        if (::tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+        if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
+            ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+            error = errno;
+            return false;
+        }
         // A pseudo-terminal has no modem lines; that is no failure.
         int lines = TIOCM_DTR | TIOCM_RTS;
-        if (::ioctl(fd, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) return false;
+        if (::ioctl(fd, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+            error = errno;
+            return false;
+        }
         return true;
     }
 
@@ -80,6 +135,14 @@ public:
         if (got < 0) return false;
         done = static_cast<std::size_t>(got);
         return true;
+    }
+
+    bool Lost(THandle port) override {
+        // A hang-up or a removed device stays failed on this descriptor.
+        const int cause = errno;
+        if (cause == EIO || cause == ENXIO || cause == ENODEV || cause == EBADF) return true;
+        pollfd p{static_cast<int>(port), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
 
     void Write(THandle port, const std::string& bytes) override {
@@ -105,3 +168,5 @@ SerialPort& SystemSerialPort() {
     static PosixSerialPort port;
     return port;
 }
+
+std::string SystemErrorText(int error) { return std::strerror(error); }

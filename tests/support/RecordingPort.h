@@ -11,13 +11,16 @@
 // so tests can see reads, pauses and the handle the link holds.
 class RecordingPort : public SerialPort {
 public:
-    THandle Open(const std::string& name) override {
-        const THandle h = FSystem.Open(name);
+    THandle Open(const std::string& name, int& error) override {
+        const THandle h = FSystem.Open(name, error);
         if (h != INVALID_HANDLE_VALUE) ++opens;
         lastHandle = h;
+        lastError = h == INVALID_HANDLE_VALUE ? error : 0;
         return h;
     }
-    bool Configure(THandle port) override { return FSystem.Configure(port); }
+    bool Configure(THandle port, const LineSettings& line, int& error) override {
+        return FSystem.Configure(port, line, error);
+    }
     bool BytesWaiting(THandle port, std::size_t& count) override {
         ++polls;
         return FSystem.BytesWaiting(port, count);
@@ -28,6 +31,11 @@ public:
         FEvents.push_back("read " + std::to_string(ok ? done : 0));
         ++reads;
         return ok;
+    }
+    bool Lost(THandle port) override {
+        const bool lost = FSystem.Lost(port);
+        if (lost) ++losses;
+        return lost;
     }
     void Write(THandle port, const std::string& bytes) override { FSystem.Write(port, bytes); }
     void Close(THandle port) override {
@@ -49,7 +57,8 @@ public:
         return FEvents;
     }
 
-    std::atomic<int> opens{0}, closes{0}, polls{0}, reads{0}, pauses{0};
+    std::atomic<int> opens{0}, closes{0}, polls{0}, reads{0}, pauses{0}, losses{0};
+    std::atomic<int> lastError{0};
     std::atomic<THandle> lastHandle{INVALID_HANDLE_VALUE};
 
 private:
