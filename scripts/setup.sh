@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev
+  libcli11-dev nlohmann-json3-dev libboost1.74-dev
   clang libclang-rt-14-dev
   socat python3-serial xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-liberation2

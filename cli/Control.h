@@ -1,0 +1,29 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+// The running scale as its control inputs see it: lines on standard input
+// and requests to the HTTP interface. Main thread only.
+class Control {
+public:
+    struct Result {
+        bool ok = true;
+        std::string error;  // what was wrong, when not ok; nothing changed then
+    };
+
+    virtual ~Control() = default;
+
+    // One line of standard input; the one answer line without its newline:
+    // "ok ..." or "error: ...".
+    virtual std::string Execute(const std::string& line) = 0;
+    // Applies every field of `fields` ({"grams": 1234}, {"kg": 1.234},
+    // {"separator": "comma"}, ...) or, when any is wrong, none of them.
+    virtual Result Change(const nlohmann::json& fields) = 0;
+    virtual Result Start() = 0;
+    virtual Result Stop() = 0;
+    // {"grams": 1234, "text": "001.234", "separator": "point", "running": true,
+    //  "where": "...", "requests": 10, "replies": 9, ...}
+    virtual nlohmann::json State() const = 0;
+};
