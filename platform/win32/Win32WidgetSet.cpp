@@ -2,6 +2,7 @@
 // it, and the error box.
 #include "Thread.h"
 #include "Win32Controls.h"
+#include "Win32MessageRouting.h"
 #include "WidgetSet.h"
 
 #include <commctrl.h>
@@ -107,13 +108,7 @@ private:
 public:
     int Run() override {
         MSG message;
-        while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-            // Tab, arrows and the rest of the dialog keyboard for our forms.
-            HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-            if (root && IsWin32FormWindow(root) && ::IsDialogMessageA(root, &message)) continue;
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
-        }
+        while (::GetMessageA(&message, nullptr, 0, 0) > 0) RouteWin32Message(message);
         return static_cast<int>(message.wParam);
     }
 
