@@ -240,6 +240,30 @@ TEST_F(VentanaWin32, OpensAsDrawnWithTheCloseBoxOnlyAndTheSliderFocused) {
     EXPECT_LT(fuente.lfWeight, FW_BOLD);
 }
 
+// A control that fails to build fails the form: no window of it stays behind
+// whose messages would reach the freed form, and no brush or font leaks.
+TEST_F(VentanaWin32, AFormWhoseControlFailsLeavesNoWindowNorGdiObject) {
+    TObject sender;
+    TFormDescription roto{.Name = "frmRoto", .Caption = "Roto", .ClientWidth = 200, .ClientHeight = 100,
+                          .Color = TColor::clBtnFace, .Font = {"Tahoma", -11, TColor::clWindowText},
+                          .Controls = {}, .OnCreate = {}, .OnClose = {}};
+    roto.Controls.push_back({.Kind = TControlKind::Label, .Name = "lbNegro", .Bounds = {8, 8, 50, 20},
+                             .Color = TColor::clBlack, .Font = TFont{"Tahoma", -20, TColor::clRed}});
+    roto.Controls.push_back({.Kind = static_cast<TControlKind>(99), .Name = "roto", .Bounds = {8, 40, 50, 20}});
+    auto ningunEvento = [](const TNotifyEvent&, TObject*) {};
+    // Real Windows counts the GDI objects; Wine answers 0 both times.
+    const DWORD objetos = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+
+    for (int intento = 0; intento < 3; ++intento) {
+        EXPECT_THROW(app->WidgetSet().CreateFormWindow(roto, sender, ningunEvento), std::logic_error);
+        EXPECT_EQ(::FindWindowA("TfrmRoto", nullptr), nullptr) << "attempt " << intento;
+    }
+    EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), objetos);
+    // The loop runs on, and the main window still answers.
+    PumpMessagesFor(30ms);
+    EXPECT_TRUE(::IsWindowVisible(ventana));
+}
+
 TEST_F(VentanaWin32, StartsStoppedAtZeroWithThePointAndTheFirstPort) {
     EXPECT_EQ(TextOf(display), " 00.000 KG");
     EXPECT_TRUE(Marcado(punto));
