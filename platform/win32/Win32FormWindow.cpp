@@ -44,11 +44,11 @@ RECT FrameFor(int clientWidth, int clientHeight, UINT dpi) {
 
 class Win32FormWindow final : public TFormWindow {
 public:
-    Win32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink)
+    Win32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink, HWND owner)
         : FFontDescription(d.Font), FClientWidth(d.ClientWidth), FClientHeight(d.ClientHeight) {
         RegisterFormClass(d.Name);
         FWindow = ::CreateWindowExA(FormExStyle, FClassName.c_str(), d.Caption.c_str(), FormStyle, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, d.ClientWidth, d.ClientHeight, nullptr, nullptr,
+                                    CW_USEDEFAULT, d.ClientWidth, d.ClientHeight, owner, nullptr,
                                     ::GetModuleHandleA(nullptr), this);
         if (!FWindow) throw std::runtime_error("can't create the window " + d.Name);
         FormWindows().insert(FWindow);
@@ -69,6 +69,8 @@ public:
     }
 
     void Show() override {
+        // The task bar's button comes with the window.
+        if (HWND owner = ::GetWindow(FWindow, GW_OWNER)) ::ShowWindow(owner, SW_SHOWNA);
         ::ShowWindow(FWindow, SW_SHOWNORMAL);
         ::UpdateWindow(FWindow);
         ::SetForegroundWindow(FWindow);
@@ -254,6 +256,7 @@ private:
 
 bool IsWin32FormWindow(HWND window) { return FormWindows().count(window) > 0; }
 
-std::unique_ptr<TFormWindow> MakeWin32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink) {
-    return std::make_unique<Win32FormWindow>(d, sender, std::move(sink));
+std::unique_ptr<TFormWindow> MakeWin32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink,
+                                                 HWND owner) {
+    return std::make_unique<Win32FormWindow>(d, sender, std::move(sink), owner);
 }

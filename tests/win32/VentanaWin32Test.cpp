@@ -264,6 +264,60 @@ TEST_F(VentanaWin32, AFormWhoseControlFailsLeavesNoWindowNorGdiObject) {
     EXPECT_TRUE(::IsWindowVisible(ventana));
 }
 
+// The windows of this thread that the task bar shows a button for.
+std::vector<HWND> TaskBarWindows() {
+    std::vector<HWND> found;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND w, LPARAM list) {
+            if (::IsWindowVisible(w) && !::GetWindow(w, GW_OWNER) &&
+                !(::GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The task bar's one button is the application's own window, never seen,
+// with the program's title: it owns the main window, takes it along when
+// minimised and restored from the task bar, and hands activation (Alt+Tab)
+// over to it.
+TEST_F(VentanaWin32, TheTaskBarShowsTheApplicationWhichOwnsTheWindow) {
+    HWND aplicacion = ::GetWindow(ventana, GW_OWNER);
+    ASSERT_TRUE(aplicacion);
+    EXPECT_EQ(TaskBarWindows(), std::vector<HWND>{aplicacion});
+    EXPECT_EQ(TextOf(aplicacion), app->Title());
+    EXPECT_FALSE(::GetWindowLongPtrA(ventana, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    RECT marco{};
+    ::GetWindowRect(aplicacion, &marco);
+    EXPECT_EQ(marco.right - marco.left, 0);
+    EXPECT_EQ(marco.bottom - marco.top, 0);
+    EXPECT_TRUE(::GetWindowLongPtrA(aplicacion, GWL_STYLE) & WS_MINIMIZEBOX);
+    EXPECT_TRUE(MismoIcono(reinterpret_cast<HICON>(::GetClassLongPtrA(aplicacion, GCLP_HICON)),
+                           ::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON")));
+
+    ::SendMessageA(aplicacion, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindowVisible(ventana); }, 2s)) << "minimised";
+    ::SendMessageA(aplicacion, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ::IsWindowVisible(ventana) && ::GetActiveWindow() == ventana; }, 2s))
+        << "restored";
+    EXPECT_EQ(::GetFocus(), slider);
+
+    ::SetActiveWindow(aplicacion);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ::GetActiveWindow() == ventana; }, 2s)) << "activated";
+}
+
+TEST_F(VentanaWin32, ClosingFromTheTaskBarClosesTheWindowAndEndsTheLoop) {
+    HWND aplicacion = ::GetWindow(ventana, GW_OWNER);
+    ASSERT_TRUE(aplicacion);
+    ::SendMessageA(aplicacion, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(::IsWindow(ventana));
+    EXPECT_FALSE(form->Visible());
+    MSG fin{};
+    EXPECT_TRUE(::PeekMessageA(&fin, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
 TEST_F(VentanaWin32, StartsStoppedAtZeroWithThePointAndTheFirstPort) {
     EXPECT_EQ(TextOf(display), " 00.000 KG");
     EXPECT_TRUE(Marcado(punto));
