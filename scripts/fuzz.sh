@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 scripts/setup.sh
-cmake --preset fuzz
+cmake --preset fuzz -DSIMBALANZA_WERROR=ON
 cmake --build --preset fuzz -j"$(nproc)" --target fuzz_respuesta fuzz_entrega
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

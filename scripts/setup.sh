@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing simbalanza need on Debian 12,
-# only when something is missing.
+# Installs what simbalanza needs on Debian 12, only when something is missing.
+# Usage: scripts/setup.sh [run|test]
+#   run:  building and running the window (scripts/run.sh)
+#   test: everything: the tests, the Windows build under Wine, sanitizers,
+#         fuzzing, the benchmark and the package checks (the default)
 set -euo pipefail
+profile=${1:-test}
 
-packages=(
-  build-essential cmake pkg-config git
+run_packages=(
+  build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev
   libcli11-dev nlohmann-json3-dev libboost1.74-dev
+  fonts-dejavu-core fonts-liberation2
+)
+test_packages=(
+  git libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev
   clang libclang-rt-14-dev
   socat python3-serial xvfb xauth xdotool x11-utils imagemagick
-  fonts-dejavu-core fonts-liberation2
   g++-mingw-w64-x86-64 wine64 wine fonts-wine
+  lintian appstream
 )
+
+case "$profile" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

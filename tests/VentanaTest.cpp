@@ -8,7 +8,9 @@
 #include "uPeso.h"
 #include "ufrmMain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -92,6 +94,31 @@ TEST_F(Ventana, AnEmptyOrMissingMapFallsBackToCom1ToCom99) {
     }
 }
 
+// The rows the open drop-down shows: those that fit its list, scroll bar aside.
+int RowsShown(QComboBox* combo) {
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    RunLoopUntil([&] { return list->isVisible(); }, 1s);
+    const int rows = list->viewport()->height() / list->sizeHintForRow(0);
+    combo->hidePopup();
+    return rows;
+}
+
+TEST_F(Ventana, TheDropDownShowsAtMostEightRows) {
+    const struct {
+        int ports;  // none: the fallback names
+        int rows;
+    } cases[] = {{3, 3}, {8, 8}, {16, 8}, {0, 8}};
+    for (const auto& c : cases) {
+        mapa.values.clear();
+        for (int i = 0; i < c.ports; ++i)
+            mapa.values.push_back({"/dev/ttyS" + std::to_string(i), "ttyS" + std::to_string(i)});
+        Open();
+        EXPECT_EQ(RowsShown(Find<QComboBox>("cmbPuerto")), c.rows) << c.ports << " ports";
+        frm.reset();
+    }
+}
+
 TEST_F(Ventana, AMapErrorIsReportedAndSkipsTheFallbackButTheWindowStillOpens) {
     mapa.values = {{"dev0", "COM1"}, {"dev1", "COM2"}};
     mapa.errors = {{"dev1", "Failed to get data for 'dev1'"}};
@@ -108,6 +135,17 @@ TEST_F(Ventana, AMapErrorIsReportedAndSkipsTheFallbackButTheWindowStillOpens) {
     EXPECT_TRUE(frm->Visible());
     // The steps before the list still ran.
     EXPECT_EQ(frm->lbDisplay->Caption(), " 00.000 KG");
+}
+
+// The suite runs with "-reverse -style windows" on its command line.
+TEST_F(Ventana, CommandLineArgumentsChangeNothing) {
+    Open();
+    EXPECT_EQ(QCoreApplication::arguments().size(), 1) << QCoreApplication::arguments().join(' ').toStdString();
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    auto* slider = Find<QSlider>("tbPeso");
+    EXPECT_FALSE(slider->isRightToLeft());
+    EXPECT_LT(Radio("Punto")->mapTo(slider->window(), QPoint()).x(),
+              Radio("Coma")->mapTo(slider->window(), QPoint()).x());
 }
 
 TEST_F(Ventana, SliderAndSeparatorRedrawTheDisplay) {

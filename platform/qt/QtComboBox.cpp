@@ -3,6 +3,7 @@
 #include "QtControl.h"
 
 #include <QComboBox>
+#include <QProxyStyle>
 
 #include <stdexcept>
 
@@ -38,6 +39,17 @@ private:
     QComboBox* FCombo;
 };
 
+// The toolkit's style but a plain drop-down list: a menu-like pop-up (Fusion's)
+// shows every item, however many, and ignores the rows the drop-down allows.
+class QtDropDownListStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 class QtComboBox final : public QtHeldControl<TComboBox, QComboBox> {
 public:
     QtComboBox(const std::string& name, QComboBox* combo) : QtHeldControl(name, combo), FItems(combo) {}
@@ -57,6 +69,9 @@ std::unique_ptr<TControl> MakeQtComboBox(const TControlDescription& d, QWidget* 
     combo->setObjectName(QString::fromStdString(d.Name));
     combo->setEditable(false);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    auto* style = new QtDropDownListStyle;
+    style->setParent(combo);  // the style of this one widget, gone with it
+    combo->setStyle(style);
     combo->setMaxVisibleItems(d.DropDownCount);
     combo->setGeometry(d.Bounds.Left, d.Bounds.Top, d.Bounds.Width, d.Bounds.Height);
     return std::make_unique<QtComboBox>(d.Name, combo);

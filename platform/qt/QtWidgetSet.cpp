@@ -13,9 +13,18 @@ std::unique_ptr<TFormWindow> MakeQtFormWindow(const TFormDescription& d, TObject
 
 namespace {
 
-class QtWidgetSet final : public TWidgetSet {
+// The program takes no command line: Qt sees the program's name alone, so
+// that no argument ("-reverse", "-style") changes the window.
+struct QtProgramNameOnly {
+    explicit QtProgramNameOnly(char** argv) : FArguments{argv && argv[0] ? argv[0] : FName, nullptr} {}
+    char FName[11] = "simbalanza";
+    int FCount = 1;
+    char* FArguments[2];
+};
+
+class QtWidgetSet final : private QtProgramNameOnly, public TWidgetSet {
 public:
-    QtWidgetSet(int& argc, char** argv) : FApplication(argc, argv) {
+    explicit QtWidgetSet(char** argv) : QtProgramNameOnly(argv), FApplication(FCount, FArguments) {
         // The desktop font the window was drawn with is rarely on Linux; these
         // have close enough widths for the display text to fit its label.
         QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "Arimo", "DejaVu Sans Condensed",
@@ -57,6 +66,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWidgetSet> CreateWidgetSet(int& argc, char** argv) {
-    return std::make_unique<QtWidgetSet>(argc, argv);
+std::unique_ptr<TWidgetSet> CreateWidgetSet(int&, char** argv) {
+    return std::make_unique<QtWidgetSet>(argv);
 }

@@ -1,4 +1,5 @@
 // Serial ports on Win32: synchronous kernel32 communications calls.
+#include "Win32Pause.h"
 #include "WindowsApi.h"
 
 namespace {
@@ -104,7 +105,11 @@ public:
 
     void Close(THandle port) override { ::CloseHandle(ToHandle(port)); }
 
-    void Pause(unsigned milliseconds) override { ::Sleep(milliseconds); }
+    void Pause(unsigned milliseconds) override {
+        // One timer per polling thread, since a timer serves one wait at a time.
+        thread_local Win32Pause pause;
+        pause(milliseconds);
+    }
 };
 
 }  // namespace

@@ -1,33 +1,24 @@
 // TButton over a push button: never the default button.
-#include "Win32Controls.h"
+#include "Win32Control.h"
 
 namespace {
 
-class Win32Button final : public TButton, public Win32Child {
+class Win32Button final : public Win32Control<TButton> {
 public:
     Win32Button(const TControlDescription& d, const Win32Parent& parent, const Win32EventSink& sink)
-        : FName(d.Name), FBounds(d.Bounds) {
+        : Win32Control(d) {
         FWindow = CreateChildWindow(parent, "BUTTON", d.Caption, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, d.Bounds);
-        if (d.OnEvent) FReport = [sink, event = d.OnEvent, this] { sink(event, this); };
+        Connect(d, sink);
     }
 
-    const std::string& Name() const override { return FName; }
     std::string Caption() const override { return WindowText(FWindow); }
     void Caption(const std::string& text) override { ::SetWindowTextA(FWindow, text.c_str()); }
 
-    std::vector<HWND> Windows() const override { return {FWindow}; }
-    TControl& Control() override { return *this; }
-    void Layout(const Win32Parent& parent) override { PlaceChildWindow(FWindow, parent, FBounds); }
+    void Layout(const Win32Parent& parent) override { PlaceChildWindow(FWindow, parent, Bounds()); }
 
     void Command(HWND, WORD code) override {
-        if (code == BN_CLICKED && FReport) FReport();
+        if (code == BN_CLICKED) Report();
     }
-
-private:
-    std::string FName;
-    TBounds FBounds;
-    HWND FWindow = nullptr;
-    std::function<void()> FReport;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // TComboBox over a pick-only drop-down list, in the order items are added.
-#include "Win32Controls.h"
+#include "Win32Control.h"
 
 #include <commctrl.h>
 
@@ -41,27 +41,22 @@ private:
     HWND& FCombo;
 };
 
-class Win32ComboBox final : public TComboBox, public Win32Child {
+class Win32ComboBox final : public Win32Control<TComboBox> {
 public:
     Win32ComboBox(const TControlDescription& d, const Win32Parent& parent)
-        : FName(d.Name), FBounds(d.Bounds), FItemHeight(d.ItemHeight), FDropDownCount(d.DropDownCount),
-          FItems(FWindow) {
+        : Win32Control(d), FItemHeight(d.ItemHeight), FDropDownCount(d.DropDownCount), FItems(FWindow) {
         // No CBS_SORT: items stay in the order they come.
         FWindow = CreateChildWindow(parent, "COMBOBOX", "", WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST,
                                     WithList(d.Bounds));
         Layout(parent);
     }
 
-    const std::string& Name() const override { return FName; }
     TStrings& Items() override { return FItems; }
     int ItemIndex() const override { return static_cast<int>(::SendMessageA(FWindow, CB_GETCURSEL, 0, 0)); }
     void ItemIndex(int index) override { ::SendMessageA(FWindow, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
 
-    std::vector<HWND> Windows() const override { return {FWindow}; }
-    TControl& Control() override { return *this; }
-
     void Layout(const Win32Parent& parent) override {
-        PlaceChildWindow(FWindow, parent, WithList(FBounds));
+        PlaceChildWindow(FWindow, parent, WithList(Bounds()));
         ::SendMessageA(FWindow, CB_SETITEMHEIGHT, 0, parent.Scale(FItemHeight));
         ::SendMessageA(FWindow, CB_SETMINVISIBLE, static_cast<WPARAM>(FDropDownCount), 0);
     }
@@ -73,11 +68,8 @@ private:
         return bounds;
     }
 
-    std::string FName;
-    TBounds FBounds;
     int FItemHeight;
     int FDropDownCount;
-    HWND FWindow = nullptr;
     Win32ComboItems FItems;
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // How a control reports its event: through the window's dispatcher.
@@ -25,18 +26,39 @@ struct Win32Scale {
     int operator()(int value) const { return ::MulDiv(value, static_cast<int>(Dpi), static_cast<int>(DesignDpi)); }
 };
 
-// A font made for one density; deleted with the object.
-class Win32Font {
+// A GDI object (font, brush), deleted with its holder.
+template <class Handle>
+class Win32GdiObject {
+public:
+    Win32GdiObject() = default;
+    explicit Win32GdiObject(Handle handle) : FHandle(handle) {}
+    ~Win32GdiObject() { Delete(); }
+    Win32GdiObject(Win32GdiObject&& other) noexcept : FHandle(std::exchange(other.FHandle, nullptr)) {}
+    Win32GdiObject& operator=(Win32GdiObject&& other) noexcept {
+        if (this != &other) {
+            Delete();
+            FHandle = std::exchange(other.FHandle, nullptr);
+        }
+        return *this;
+    }
+    Handle Get() const { return FHandle; }
+
+private:
+    void Delete() {
+        if (FHandle) ::DeleteObject(FHandle);
+    }
+
+    Handle FHandle = nullptr;
+};
+
+using Win32Brush = Win32GdiObject<HBRUSH>;
+
+// A font made for one density.
+class Win32Font : public Win32GdiObject<HFONT> {
 public:
     Win32Font() = default;
     Win32Font(const TFont& font, const Win32Scale& scale);
-    ~Win32Font();
-    Win32Font(Win32Font&& other) noexcept : FFont(other.FFont) { other.FFont = nullptr; }
-    Win32Font& operator=(Win32Font&& other) noexcept;
-    HFONT Handle() const { return FFont; }
-
-private:
-    HFONT FFont = nullptr;
+    HFONT Handle() const { return Get(); }
 };
 
 COLORREF ToColorRef(TColor color);

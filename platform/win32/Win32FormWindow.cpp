@@ -7,6 +7,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -43,15 +44,47 @@ RECT FrameFor(int clientWidth, int clientHeight, UINT dpi) {
 
 class Win32FormWindow final : public TFormWindow {
 public:
-    Win32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink)
+    Win32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink, HWND owner)
         : FFontDescription(d.Font), FClientWidth(d.ClientWidth), FClientHeight(d.ClientHeight) {
         RegisterFormClass(d.Name);
         FWindow = ::CreateWindowExA(FormExStyle, FClassName.c_str(), d.Caption.c_str(), FormStyle, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, d.ClientWidth, d.ClientHeight, nullptr, nullptr,
+                                    CW_USEDEFAULT, d.ClientWidth, d.ClientHeight, owner, nullptr,
                                     ::GetModuleHandleA(nullptr), this);
         if (!FWindow) throw std::runtime_error("can't create the window " + d.Name);
         FormWindows().insert(FWindow);
-        FBackground = ::CreateSolidBrush(ToColorRef(d.Color));
+        try {
+            Build(d, sender, sink);
+        } catch (...) {
+            // No destructor runs for a half-built form: its window must go here.
+            Unhook();
+            throw;
+        }
+    }
+
+    ~Win32FormWindow() override { Unhook(); }
+
+    TControl* FindControl(const std::string& name) override {
+        auto found = FControls.find(name);
+        return found == FControls.end() ? nullptr : &found->second->Control();
+    }
+
+    void Show() override {
+        // The task bar's button comes with the window.
+        if (HWND owner = ::GetWindow(FWindow, GW_OWNER)) ::ShowWindow(owner, SW_SHOWNA);
+        ::ShowWindow(FWindow, SW_SHOWNORMAL);
+        ::UpdateWindow(FWindow);
+        ::SetForegroundWindow(FWindow);
+        if (FFocus) ::SetFocus(FFocus);
+    }
+
+    void Close() override {
+        if (FWindow) ::SendMessageA(FWindow, WM_CLOSE, 0, 0);
+    }
+    bool Visible() const override { return FWindow && ::IsWindowVisible(FWindow); }
+
+private:
+    void Build(const TFormDescription& d, TObject& sender, const Win32EventSink& sink) {
+        FBackground = Win32Brush(::CreateSolidBrush(ToColorRef(d.Color)));
         FScale.Dpi = DpiOf(FWindow);
         FFont = Win32Font(FFontDescription, FScale);
 
@@ -72,34 +105,17 @@ public:
         if (d.OnClose) FOnClose = [sink, event = d.OnClose, &sender] { sink(event, &sender); };
     }
 
-    ~Win32FormWindow() override {
-        if (FWindow) {
-            // Gone without closing (an error at start-up): no handler, no end of the loop.
-            FOnClose = nullptr;
-            FEndsLoop = false;
-            ::DestroyWindow(FWindow);
-        }
-        if (FBackground) ::DeleteObject(FBackground);
+    // The window goes without closing (an error at start-up, a failed build):
+    // cut from this object first, so that no handler runs, the loop doesn't
+    // end, and no message on the way reaches an object that is going.
+    void Unhook() {
+        if (!FWindow) return;
+        HWND window = std::exchange(FWindow, nullptr);
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        FormWindows().erase(window);
+        ::DestroyWindow(window);
     }
 
-    TControl* FindControl(const std::string& name) override {
-        auto found = FControls.find(name);
-        return found == FControls.end() ? nullptr : &found->second->Control();
-    }
-
-    void Show() override {
-        ::ShowWindow(FWindow, SW_SHOWNORMAL);
-        ::UpdateWindow(FWindow);
-        ::SetForegroundWindow(FWindow);
-        if (FFocus) ::SetFocus(FFocus);
-    }
-
-    void Close() override {
-        if (FWindow) ::SendMessageA(FWindow, WM_CLOSE, 0, 0);
-    }
-    bool Visible() const override { return FWindow && ::IsWindowVisible(FWindow); }
-
-private:
     void RegisterFormClass(const std::string& name) {
         // The window class carries the form's class name, "TfrmMain".
         FClassName = "T" + name;
@@ -178,12 +194,12 @@ private:
                         return reinterpret_cast<LRESULT>(brush);
                 ::SetTextColor(dc, ToColorRef(FFontDescription.Color));
                 ::SetBkMode(dc, TRANSPARENT);
-                return reinterpret_cast<LRESULT>(FBackground);
+                return reinterpret_cast<LRESULT>(FBackground.Get());
             }
             case WM_ERASEBKGND: {
                 RECT client;
                 ::GetClientRect(FWindow, &client);
-                ::FillRect(reinterpret_cast<HDC>(wParam), &client, FBackground);
+                ::FillRect(reinterpret_cast<HDC>(wParam), &client, FBackground.Get());
                 return 1;
             }
             case WM_ACTIVATE:
@@ -205,7 +221,7 @@ private:
                 FormWindows().erase(FWindow);
                 FWindow = nullptr;
                 // The one form is the main window: closing it ends the loop.
-                if (FEndsLoop) ::PostQuitMessage(0);
+                ::PostQuitMessage(0);
                 return 0;
         }
         return ::DefWindowProcA(FWindow, message, wParam, lParam);
@@ -227,20 +243,20 @@ private:
     int FClientHeight;
     std::string FClassName;
     HWND FWindow = nullptr;
-    HBRUSH FBackground = nullptr;
+    Win32Brush FBackground;
     Win32Scale FScale;
     Win32Font FFont;
     std::map<std::string, std::unique_ptr<Win32Child>> FControls;
     std::map<HWND, Win32Child*> FChildOf;
     HWND FFocus = nullptr;
     std::function<void()> FOnClose;
-    bool FEndsLoop = true;
 };
 
 }  // namespace
 
 bool IsWin32FormWindow(HWND window) { return FormWindows().count(window) > 0; }
 
-std::unique_ptr<TFormWindow> MakeWin32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink) {
-    return std::make_unique<Win32FormWindow>(d, sender, std::move(sink));
+std::unique_ptr<TFormWindow> MakeWin32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink,
+                                                 HWND owner) {
+    return std::make_unique<Win32FormWindow>(d, sender, std::move(sink), owner);
 }

@@ -1,50 +1,42 @@
 // TLabel over a STATIC window: an opaque colour when the description gives
 // one, and a size that follows the text when AutoSize is on.
-#include "Win32Controls.h"
+#include "Win32Control.h"
 
 namespace {
 
-class Win32Label final : public TLabel, public Win32Child {
+class Win32Label final : public Win32Control<TLabel> {
 public:
     Win32Label(const TControlDescription& d, const Win32Parent& parent)
-        : FName(d.Name), FBounds(d.Bounds), FAutoSize(d.AutoSize), FFontDescription(d.Font),
+        : Win32Control(d), FAutoSize(d.AutoSize), FFontDescription(d.Font),
           FFontColor(d.Font ? ToColorRef(d.Font->Color) : parent.TextColor) {
         if (d.Color) {
             FBackColor = ToColorRef(*d.Color);
-            FBrush = ::CreateSolidBrush(FBackColor);
+            FBrush = Win32Brush(::CreateSolidBrush(FBackColor));
         }
         // The text starts at the top-left corner; "&" is shown as it is.
         FWindow = CreateChildWindow(parent, "STATIC", d.Caption, SS_LEFT | SS_NOPREFIX, d.Bounds);
         Layout(parent);
     }
 
-    ~Win32Label() override {
-        if (FBrush) ::DeleteObject(FBrush);
-    }
-
-    const std::string& Name() const override { return FName; }
     std::string Caption() const override { return WindowText(FWindow); }
     void Caption(const std::string& text) override {
         ::SetWindowTextA(FWindow, text.c_str());
         if (FAutoSize) FitText();
     }
 
-    std::vector<HWND> Windows() const override { return {FWindow}; }
-    TControl& Control() override { return *this; }
-
     void Layout(const Win32Parent& parent) override {
         if (FFontDescription) FFont = Win32Font(*FFontDescription, parent.Scale);
         HFONT font = FFontDescription ? FFont.Handle() : parent.Font;
-        PlaceChildWindow(FWindow, {parent.Window, parent.Scale, font, parent.TextColor}, FBounds);
+        PlaceChildWindow(FWindow, {parent.Window, parent.Scale, font, parent.TextColor}, Bounds());
         if (FAutoSize) FitText();
     }
 
     HBRUSH StaticColors(HWND, HDC dc) override {
         ::SetTextColor(dc, FFontColor);
-        if (!FBrush) return nullptr;
+        if (!FBrush.Get()) return nullptr;
         ::SetBkColor(dc, FBackColor);
         ::SetBkMode(dc, OPAQUE);
-        return FBrush;
+        return FBrush.Get();
     }
 
 private:
@@ -61,15 +53,12 @@ private:
         ::SetWindowPos(FWindow, nullptr, 0, 0, size.cx, metrics.tmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    std::string FName;
-    TBounds FBounds;
     bool FAutoSize;
     std::optional<TFont> FFontDescription;
     Win32Font FFont;
     COLORREF FFontColor;
     COLORREF FBackColor = 0;
-    HBRUSH FBrush = nullptr;
-    HWND FWindow = nullptr;
+    Win32Brush FBrush;
 };
 
 }  // namespace

@@ -1,16 +1,17 @@
 // TRadioGroup as a group box with one radio button per item, the buttons
 // siblings of the box so that their notifications reach the form.
-#include "Win32Controls.h"
+#include "Win32Control.h"
 
 #include <algorithm>
 
 namespace {
 
-class Win32RadioGroup final : public TRadioGroup, public Win32Child {
+// Its main window is the group box.
+class Win32RadioGroup final : public Win32Control<TRadioGroup> {
 public:
     Win32RadioGroup(const TControlDescription& d, const Win32Parent& parent, const Win32EventSink& sink)
-        : FName(d.Name), FBounds(d.Bounds), FColumns(std::max(1, d.Columns)) {
-        FBox = CreateChildWindow(parent, "BUTTON", d.Caption, BS_GROUPBOX | WS_GROUP, d.Bounds);
+        : Win32Control(d), FColumns(std::max(1, d.Columns)) {
+        FWindow = CreateChildWindow(parent, "BUTTON", d.Caption, BS_GROUPBOX | WS_GROUP, d.Bounds);
         for (std::size_t i = 0; i < d.Items.size(); ++i) {
             // The first starts the group that the arrow keys move within.
             const DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
@@ -18,46 +19,44 @@ public:
         }
         Layout(parent);
         Check(d.ItemIndex);
-        if (d.OnEvent) FReport = [sink, event = d.OnEvent, this] { sink(event, this); };
+        Connect(d, sink);
     }
 
-    const std::string& Name() const override { return FName; }
     int ItemIndex() const override { return FItemIndex; }
     void ItemIndex(int index) override {
         const int before = FItemIndex;
         Check(index);
-        if (FItemIndex != before && FReport) FReport();
+        if (FItemIndex != before) Report();
     }
 
     std::vector<HWND> Windows() const override {
-        std::vector<HWND> windows{FBox};
+        std::vector<HWND> windows{FWindow};
         windows.insert(windows.end(), FButtons.begin(), FButtons.end());
         return windows;
     }
-    TControl& Control() override { return *this; }
-
     // The desktop toolkit's arrangement: items down each column first, the
     // columns sharing the width, the rows the height below the caption.
     void Layout(const Win32Parent& parent) override {
-        PlaceChildWindow(FBox, parent, FBounds);
+        PlaceChildWindow(FWindow, parent, Bounds());
         if (FButtons.empty()) return;
-        HDC dc = ::GetDC(FBox);
+        HDC dc = ::GetDC(FWindow);
         HGDIOBJ previous = ::SelectObject(dc, parent.Font);
         TEXTMETRICA metrics{};
         ::GetTextMetricsA(dc, &metrics);
         ::SelectObject(dc, previous);
-        ::ReleaseDC(FBox, dc);
+        ::ReleaseDC(FWindow, dc);
 
         const Win32Scale& s = parent.Scale;
+        const TBounds& bounds = Bounds();
         const int count = static_cast<int>(FButtons.size());
         const int perColumn = (count + FColumns - 1) / FColumns;
-        const int width = (s(FBounds.Width) - s(10)) / FColumns;
-        const int rowsHeight = s(FBounds.Height) - metrics.tmHeight - s(5);
+        const int width = (s(bounds.Width) - s(10)) / FColumns;
+        const int rowsHeight = s(bounds.Height) - metrics.tmHeight - s(5);
         const int height = rowsHeight / perColumn;
         const int top = metrics.tmHeight + s(1) + (rowsHeight % perColumn) / 2;
         for (int i = 0; i < count; ++i) {
-            ::SetWindowPos(FButtons[static_cast<std::size_t>(i)], nullptr, s(FBounds.Left) + (i / perColumn) * width + s(8),
-                           s(FBounds.Top) + (i % perColumn) * height + top, width, height,
+            ::SetWindowPos(FButtons[static_cast<std::size_t>(i)], nullptr, s(bounds.Left) + (i / perColumn) * width + s(8),
+                           s(bounds.Top) + (i % perColumn) * height + top, width, height,
                            SWP_NOZORDER | SWP_NOACTIVATE);
             ::SendMessageA(FButtons[static_cast<std::size_t>(i)], WM_SETFONT, reinterpret_cast<WPARAM>(parent.Font), TRUE);
         }
@@ -72,7 +71,7 @@ public:
         const int index = static_cast<int>(found - FButtons.begin());
         if (index == FItemIndex) return;
         Check(index);
-        if (FReport) FReport();
+        Report();
     }
 
 private:
@@ -83,13 +82,9 @@ private:
                            static_cast<int>(i) == FItemIndex ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 
-    std::string FName;
-    TBounds FBounds;
     int FColumns;
-    HWND FBox = nullptr;
     std::vector<HWND> FButtons;
     int FItemIndex = -1;
-    std::function<void()> FReport;
 };
 
 }  // namespace

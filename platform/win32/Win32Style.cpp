@@ -4,22 +4,9 @@
 #include <vector>
 
 Win32Font::Win32Font(const TFont& font, const Win32Scale& scale)
-    : FFont(::CreateFontA(scale(font.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                          font.Name.c_str())) {}
-
-Win32Font::~Win32Font() {
-    if (FFont) ::DeleteObject(FFont);
-}
-
-Win32Font& Win32Font::operator=(Win32Font&& other) noexcept {
-    if (this != &other) {
-        if (FFont) ::DeleteObject(FFont);
-        FFont = other.FFont;
-        other.FFont = nullptr;
-    }
-    return *this;
-}
+    : Win32GdiObject(::CreateFontA(scale(font.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str())) {}
 
 COLORREF ToColorRef(TColor color) {
     switch (color) {

@@ -1,5 +1,5 @@
 // TTrackBar over the common controls' trackbar.
-#include "Win32Controls.h"
+#include "Win32Control.h"
 
 #include <commctrl.h>
 
@@ -8,10 +8,10 @@ namespace {
 // The desktop toolkit's slider thumb, 20 pixels long at 96 dpi.
 constexpr int ThumbLength = 20;
 
-class Win32TrackBar final : public TTrackBar, public Win32Child {
+class Win32TrackBar final : public Win32Control<TTrackBar> {
 public:
     Win32TrackBar(const TControlDescription& d, const Win32Parent& parent, const Win32EventSink& sink)
-        : FName(d.Name), FBounds(d.Bounds) {
+        : Win32Control(d) {
         DWORD style = WS_TABSTOP | WS_GROUP | TBS_HORZ | TBS_BOTTOM | TBS_FIXEDLENGTH;
         if (!d.TickMarks) style |= TBS_NOTICKS;
         FWindow = CreateChildWindow(parent, TRACKBAR_CLASSA, "", style, d.Bounds);
@@ -21,38 +21,25 @@ public:
         ::SendMessageA(FWindow, TBM_SETPAGESIZE, 0, d.PageSize);
         ::SendMessageA(FWindow, TBM_SETPOS, TRUE, d.Position);
         Layout(parent);
-        // Connected last: nothing above reports a change.
-        if (d.OnEvent) FReport = [sink, event = d.OnEvent, this] { sink(event, this); };
+        Connect(d, sink);
     }
 
-    const std::string& Name() const override { return FName; }
     int Position() const override { return static_cast<int>(::SendMessageA(FWindow, TBM_GETPOS, 0, 0)); }
     void Position(int value) override {
         const int before = Position();
         ::SendMessageA(FWindow, TBM_SETPOS, TRUE, value);
         // TBM_SETPOS notifies nobody; a change made here is reported as a move.
-        if (Position() != before && FReport) FReport();
+        if (Position() != before) Report();
     }
 
-    std::vector<HWND> Windows() const override { return {FWindow}; }
-    TControl& Control() override { return *this; }
-
     void Layout(const Win32Parent& parent) override {
-        PlaceChildWindow(FWindow, parent, FBounds);
+        PlaceChildWindow(FWindow, parent, Bounds());
         ::SendMessageA(FWindow, TBM_SETTHUMBLENGTH, static_cast<WPARAM>(parent.Scale(ThumbLength)), 0);
     }
 
     // Every notification is a change: moves by keys, mouse and wheel, and the
     // end of a drag or key press (TB_ENDTRACK, TB_THUMBPOSITION), moved or not.
-    void Scroll(HWND, WORD) override {
-        if (FReport) FReport();
-    }
-
-private:
-    std::string FName;
-    TBounds FBounds;
-    HWND FWindow = nullptr;
-    std::function<void()> FReport;
+    void Scroll(HWND, WORD) override { Report(); }
 };
 
 }  // namespace

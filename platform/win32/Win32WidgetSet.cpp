@@ -1,14 +1,18 @@
 // The Win32 application: the message loop, the main thread's hand-offs on
 // it, and the error box.
+#include "Application.h"
 #include "Thread.h"
+#include "Win32ApplicationWindow.h"
 #include "Win32Controls.h"
+#include "Win32MessageRouting.h"
 #include "WidgetSet.h"
 
 #include <commctrl.h>
 
 #include <vector>
 
-std::unique_ptr<TFormWindow> MakeWin32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink);
+std::unique_ptr<TFormWindow> MakeWin32FormWindow(const TFormDescription& d, TObject& sender, Win32EventSink sink,
+                                                 HWND owner);
 
 namespace {
 
@@ -62,11 +66,13 @@ public:
         if (!handOffWindow || !handOffEvent) throw std::runtime_error("can't set up the message loop");
         SetWakeMainThread(WakeWin32MainThread);
         SetWaitMainThread(WaitServingSentMessages);
+        FApplicationWindow = std::make_unique<Win32ApplicationWindow>(ApplicationTitle(ProgramFile()));
     }
 
     ~Win32WidgetSet() override {
         SetWaitMainThread(nullptr);
         SetWakeMainThread(nullptr);
+        FApplicationWindow.reset();
         ::DestroyWindow(handOffWindow);
         ::CloseHandle(handOffEvent);
         handOffWindow = nullptr;
@@ -75,7 +81,7 @@ public:
 
     std::unique_ptr<TFormWindow> CreateFormWindow(const TFormDescription& description, TObject& sender,
                                                   std::function<void(const TNotifyEvent&, TObject*)> dispatch) override {
-        return MakeWin32FormWindow(description, sender, std::move(dispatch));
+        return MakeWin32FormWindow(description, sender, std::move(dispatch), FApplicationWindow->Handle());
     }
 
     void ShowErrorBox(const std::string& text, const std::string& caption) override {
@@ -107,13 +113,7 @@ private:
 public:
     int Run() override {
         MSG message;
-        while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-            // Tab, arrows and the rest of the dialog keyboard for our forms.
-            HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-            if (root && IsWin32FormWindow(root) && ::IsDialogMessageA(root, &message)) continue;
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
-        }
+        while (::GetMessageA(&message, nullptr, 0, 0) > 0) RouteWin32Message(message);
         return static_cast<int>(message.wParam);
     }
 
@@ -125,6 +125,9 @@ public:
             path.resize(path.size() * 2);
         }
     }
+
+private:
+    std::unique_ptr<Win32ApplicationWindow> FApplicationWindow;
 };
 
 }  // namespace

@@ -230,6 +230,29 @@ TEST(Programa, AnswersAHostReportsAFailedStartAndEndsWithItsWindow) {
     EXPECT_EQ(programa.EndsWithin(5s), 0);
 }
 
+// The task bar's button: the application's window, with the program's
+// title and MAINICON, not the window's caption; closing it there ends the program.
+TEST(Programa, TheTaskBarShowsSimbalanzaWithItsIcon) {
+    Program programa(ProgramPath());
+    ASSERT_TRUE(programa.Started());
+    HWND ventana = WindowOf(programa.Id(), "TfrmMain");
+    ASSERT_TRUE(ventana);
+    HWND aplicacion = ::GetWindow(ventana, GW_OWNER);
+    ASSERT_TRUE(aplicacion);
+    EXPECT_EQ(TextOf(aplicacion), "Simbalanza");
+    EXPECT_TRUE(::IsWindowVisible(aplicacion));
+    EXPECT_EQ(::GetWindow(aplicacion, GW_OWNER), nullptr);
+
+    // The icon is compared in the window tests: Wine answers class queries
+    // only in the window's own process.
+    if (!UnderWine()) {
+        EXPECT_TRUE(::GetClassLongPtrA(aplicacion, GCLP_HICON));
+    }
+
+    ::PostMessageA(aplicacion, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(programa.EndsWithin(5s), 0);
+}
+
 TEST(Programa, ScalesItsWindowWithTheScreensDensity) {
     if (!UnderWine()) GTEST_SKIP() << "sets the density the way Wine reads it";
     ScreenDpi dpi(144);

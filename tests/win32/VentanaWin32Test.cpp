@@ -240,6 +240,84 @@ TEST_F(VentanaWin32, OpensAsDrawnWithTheCloseBoxOnlyAndTheSliderFocused) {
     EXPECT_LT(fuente.lfWeight, FW_BOLD);
 }
 
+// A control that fails to build fails the form: no window of it stays behind
+// whose messages would reach the freed form, and no brush or font leaks.
+TEST_F(VentanaWin32, AFormWhoseControlFailsLeavesNoWindowNorGdiObject) {
+    TObject sender;
+    TFormDescription roto{.Name = "frmRoto", .Caption = "Roto", .ClientWidth = 200, .ClientHeight = 100,
+                          .Color = TColor::clBtnFace, .Font = {"Tahoma", -11, TColor::clWindowText},
+                          .Controls = {}, .OnCreate = {}, .OnClose = {}};
+    roto.Controls.push_back({.Kind = TControlKind::Label, .Name = "lbNegro", .Bounds = {8, 8, 50, 20},
+                             .Color = TColor::clBlack, .Font = TFont{"Tahoma", -20, TColor::clRed}});
+    roto.Controls.push_back({.Kind = static_cast<TControlKind>(99), .Name = "roto", .Bounds = {8, 40, 50, 20}});
+    auto ningunEvento = [](const TNotifyEvent&, TObject*) {};
+    // Real Windows counts the GDI objects; Wine answers 0 both times.
+    const DWORD objetos = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+
+    for (int intento = 0; intento < 3; ++intento) {
+        EXPECT_THROW(app->WidgetSet().CreateFormWindow(roto, sender, ningunEvento), std::logic_error);
+        EXPECT_EQ(::FindWindowA("TfrmRoto", nullptr), nullptr) << "attempt " << intento;
+    }
+    EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), objetos);
+    // The loop runs on, and the main window still answers.
+    PumpMessagesFor(30ms);
+    EXPECT_TRUE(::IsWindowVisible(ventana));
+}
+
+// The windows of this thread that the task bar shows a button for.
+std::vector<HWND> TaskBarWindows() {
+    std::vector<HWND> found;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND w, LPARAM list) {
+            if (::IsWindowVisible(w) && !::GetWindow(w, GW_OWNER) &&
+                !(::GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The task bar's one button is the application's own window, never seen,
+// with the program's title: it owns the main window, takes it along when
+// minimised and restored from the task bar, and hands activation (Alt+Tab)
+// over to it.
+TEST_F(VentanaWin32, TheTaskBarShowsTheApplicationWhichOwnsTheWindow) {
+    HWND aplicacion = ::GetWindow(ventana, GW_OWNER);
+    ASSERT_TRUE(aplicacion);
+    EXPECT_EQ(TaskBarWindows(), std::vector<HWND>{aplicacion});
+    EXPECT_EQ(TextOf(aplicacion), app->Title());
+    EXPECT_FALSE(::GetWindowLongPtrA(ventana, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    RECT marco{};
+    ::GetWindowRect(aplicacion, &marco);
+    EXPECT_EQ(marco.right - marco.left, 0);
+    EXPECT_EQ(marco.bottom - marco.top, 0);
+    EXPECT_TRUE(::GetWindowLongPtrA(aplicacion, GWL_STYLE) & WS_MINIMIZEBOX);
+    EXPECT_TRUE(MismoIcono(reinterpret_cast<HICON>(::GetClassLongPtrA(aplicacion, GCLP_HICON)),
+                           ::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON")));
+
+    ::SendMessageA(aplicacion, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindowVisible(ventana); }, 2s)) << "minimised";
+    ::SendMessageA(aplicacion, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ::IsWindowVisible(ventana) && ::GetActiveWindow() == ventana; }, 2s))
+        << "restored";
+    EXPECT_EQ(::GetFocus(), slider);
+
+    ::SetActiveWindow(aplicacion);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ::GetActiveWindow() == ventana; }, 2s)) << "activated";
+}
+
+TEST_F(VentanaWin32, ClosingFromTheTaskBarClosesTheWindowAndEndsTheLoop) {
+    HWND aplicacion = ::GetWindow(ventana, GW_OWNER);
+    ASSERT_TRUE(aplicacion);
+    ::SendMessageA(aplicacion, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(::IsWindow(ventana));
+    EXPECT_FALSE(form->Visible());
+    MSG fin{};
+    EXPECT_TRUE(::PeekMessageA(&fin, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
 TEST_F(VentanaWin32, StartsStoppedAtZeroWithThePointAndTheFirstPort) {
     EXPECT_EQ(TextOf(display), " 00.000 KG");
     EXPECT_TRUE(Marcado(punto));

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "WindowsApi.h"
+#include "Win32MessageRouting.h"
 
 #include <chrono>
 #include <thread>
-
-bool IsWin32FormWindow(HWND window);
 
 // Plays the program's message loop, dialog keys included, until `done` holds
 // or `limit` passes. True when `done` held.
@@ -18,11 +16,7 @@ bool PumpMessagesUntil(Pred done, std::chrono::milliseconds limit = std::chrono:
         bool any = false;
         while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             any = true;
-            if (message.message == WM_QUIT) continue;
-            HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-            if (root && IsWin32FormWindow(root) && ::IsDialogMessageA(root, &message)) continue;
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
+            if (message.message != WM_QUIT) RouteWin32Message(message);
         }
         if (!any) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
