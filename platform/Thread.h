@@ -61,8 +61,9 @@ bool CheckSynchronize();
 
 // The program is ending by a way out that doesn't come back to the loop
 // (exit() from anywhere, a lost display). From here on no hand-off runs:
-// those waiting, and on the main thread also the one it was running, are
-// released, and so is every one to come. Every worker is asked to stop, and
+// those waiting are released, and so is every one to come; on the main
+// thread also those it is running, which must then not go on (the program
+// ends from inside them). Every worker is asked to stop, and
 // this waits up to `limit` for their bodies to end. Also runs by itself at
 // exit(), so that no worker outlives what it uses.
 void EndThreads(std::chrono::milliseconds limit) noexcept;
