@@ -26,6 +26,7 @@ extern "C" void Note(int signal) {
 }  // namespace
 
 EndSignals::EndSignals() {
+    if (pipeEnd.load() >= 0) throw std::logic_error("one EndSignals at a time");
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("can't catch the signals that end the program");
     FRead = ends[0];
