@@ -1,8 +1,15 @@
 #include "Application.h"
 #include "ufrmMain.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
-    TApplication App(argc, argv);
-    TfrmMain frmMain;
-    return App.Run(frmMain);
+    try {
+        TApplication App(argc, argv);
+        TfrmMain frmMain;
+        return App.Run(frmMain);
+    } catch (const ENoDisplay& error) {
+        std::fputs(error.what(), stderr);
+        return 1;
+    }
 }

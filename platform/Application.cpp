@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Forms.h"
+#include "Thread.h"
 
 #include <cctype>
 #include <stdexcept>
@@ -25,13 +26,23 @@ std::string ErrorBoxText(const std::string& message) {
 TApplication::TApplication(int& argc, char** argv) : FWidgetSet(CreateWidgetSet(argc, argv)) {
     if (Application != nullptr) throw std::logic_error("one application object only");
     Application = this;
+    FWidgetSet->OnEnding([this] { Ending(); });
 }
 
 TApplication::~TApplication() { Application = nullptr; }
 
 int TApplication::Run(TForm& mainForm) {
+    FMainForm = &mainForm;
     mainForm.Show();
-    return FWidgetSet->Run();
+    const int status = FWidgetSet->Run();
+    FMainForm = nullptr;
+    return status;
+}
+
+void TApplication::Ending() noexcept {
+    // No hand-off may touch the window now; the link's worker stops by itself.
+    EndThreads(std::chrono::seconds(1));
+    if (FMainForm) FMainForm->DoClose();
 }
 
 void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exception.h"
 #include "WidgetSet.h"
 
 #include <exception>
@@ -8,15 +9,25 @@
 
 class TForm;
 
+// The toolkit found no display to show the window on. The text says so and
+// what to do, for standard error.
+class ENoDisplay : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The program's toolkit, message loop and default error report.
 class TApplication {
 public:
+    // Raises ENoDisplay when there is no display to show a window on.
     TApplication(int& argc, char** argv);
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Runs the message loop until the main window closes.
+    // Runs the message loop until the main window closes, or it is asked
+    // from outside to end (a signal, the end of the session), which closes
+    // the main window as its close box does.
     int Run(TForm& mainForm);
 
     // Runs an event handler; an error that leaves it is reported here.
@@ -28,7 +39,12 @@ public:
     TWidgetSet& WidgetSet() { return *FWidgetSet; }
 
 private:
+    // The program ends without coming back from the loop: the workers stop
+    // and the main form's OnClose runs, so that ports are closed.
+    void Ending() noexcept;
+
     std::unique_ptr<TWidgetSet> FWidgetSet;
+    TForm* FMainForm = nullptr;
 };
 
 // The one application object, set while it exists.

@@ -17,6 +17,10 @@ public:
     void Show();
     // As the close box: OnClose runs, then the window closes.
     void Close();
+    // OnClose alone, for a program that ends without its window closing (its
+    // display is gone): the toolkit is not asked to do anything, and an error
+    // is dropped.
+    void DoClose();
     bool Visible() const;
 
 protected:
@@ -36,4 +40,5 @@ protected:
 
 private:
     std::unique_ptr<TFormWindow> FWindow;
+    TNotifyEvent FOnClose;
 };

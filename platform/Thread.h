@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Exception.h"
+
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -33,7 +36,8 @@ protected:
     void Start();
     virtual void Execute() = 0;
     // Worker: runs `method` on the main thread and blocks until it returns.
-    // An error raised by `method` is raised again here.
+    // An error raised by `method` is raised again here; once the program is
+    // ending, EProgramEnding is raised instead and `method` never runs.
     void Synchronize(const std::function<void()>& method);
 
 private:
@@ -45,8 +49,26 @@ private:
     std::exception_ptr FFatalException;
 };
 
+// Raised by Synchronize in a worker once the program is ending: the main
+// thread runs no more hand-offs, so the worker can only stop.
+class EProgramEnding : public EThread {
+public:
+    using EThread::EThread;
+};
+
 // Main thread: runs every hand-off that is waiting. True when it ran any.
 bool CheckSynchronize();
+
+// The program is ending by a way out that doesn't come back to the loop
+// (exit() from anywhere, a lost display). From here on no hand-off runs:
+// those waiting are released, and so is every one to come; on the main
+// thread also those it is running, which must then not go on (the program
+// ends from inside them). Every worker is asked to stop, and
+// this waits up to `limit` for their bodies to end. Also runs by itself at
+// exit(), so that no worker outlives what it uses.
+void EndThreads(std::chrono::milliseconds limit) noexcept;
+// True once EndThreads has been called.
+bool ThreadsEnding() noexcept;
 
 // Called on the worker each time a hand-off starts waiting, so that an event
 // loop can schedule CheckSynchronize on the main thread. Set it before any

@@ -3,8 +3,10 @@
 #include "Controls.h"
 #include "FormDescription.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 // A toolkit's window, built whole from a description.
 class TFormWindow {
@@ -35,6 +37,18 @@ public:
     virtual int Run() = 0;
     // Full path of the running program file.
     virtual std::string ProgramFile() const = 0;
+
+    // Runs on the main thread, once, when the program is about to end without
+    // coming back from the loop (its display is gone). Set by the application.
+    void OnEnding(std::function<void()> handler) { FOnEnding = std::move(handler); }
+
+protected:
+    void Ending() {
+        if (auto handler = std::exchange(FOnEnding, nullptr)) handler();
+    }
+
+private:
+    std::function<void()> FOnEnding;
 };
 
 // The toolkit this build is for.

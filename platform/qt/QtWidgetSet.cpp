@@ -1,9 +1,14 @@
+#include "Application.h"
 #include "QtControls.h"
+#include "QtDisplayCheck.h"
+#include "QtDisplayLoss.h"
+#include "QtEndRequests.h"
 #include "QtMainThreadWaker.h"
 #include "WidgetSet.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
@@ -47,7 +52,7 @@ public:
         box.exec();
     }
 
-    int Run() override { return QApplication::exec(); }
+    int Run() override { return FEndRequests.Requested() ? 0 : QApplication::exec(); }
 
     std::string ProgramFile() const override { return QCoreApplication::applicationFilePath().toStdString(); }
 
@@ -62,10 +67,15 @@ private:
 
     QApplication FApplication;
     QtMainThreadWaker FWaker;
+    QtEndRequests FEndRequests;
+    // Stops the link while the program is whole; Qt's exit follows.
+    QtDisplayLoss FDisplayLoss{[this] { Ending(); }};
 };
 
 }  // namespace
 
-std::unique_ptr<TWidgetSet> CreateWidgetSet(int&, char** argv) {
+std::unique_ptr<TWidgetSet> CreateWidgetSet(int& argc, char** argv) {
+    const std::string program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString() : "simbalanza";
+    if (std::string missing = MissingDisplay(program); !missing.empty()) throw ENoDisplay(missing);
     return std::make_unique<QtWidgetSet>(argv);
 }

@@ -217,6 +217,11 @@ private:
                 if (FOnClose) FOnClose();
                 ::DestroyWindow(FWindow);
                 return 0;
+            case WM_ENDSESSION:
+                // The system ends the program once this returns, with no
+                // WM_CLOSE: OnClose closes the port as for the close box.
+                if (wParam && FOnClose) FOnClose();
+                return 0;
             case WM_DESTROY:
                 FormWindows().erase(FWindow);
                 FWindow = nullptr;

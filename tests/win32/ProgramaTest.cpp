@@ -5,6 +5,7 @@
 #include "RegistryDeviceMap.h"
 #include "Wine.h"
 #include "WindowText.h"
+#include "uEnlace.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,37 @@ TEST(Programa, TheTaskBarShowsSimbalanzaWithItsIcon) {
 
     ::PostMessageA(aplicacion, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(programa.EndsWithin(5s), 0);
+}
+
+TEST(Programa, TheEndOfTheSessionStopsTheLinkAndFreesThePort) {
+    PtyPair pty;
+    SerialMapValues mapa;
+    if (!mapa.Open()) GTEST_SKIP() << "needs the right to write HKEY_LOCAL_MACHINE";
+    mapa.Put("\\Device\\SimbalanzaPrueba0", pty.PortName());
+    Program programa(ProgramPath());
+    ASSERT_TRUE(programa.Started()) << ProgramPath();
+    HWND ventana = WindowOf(programa.Id(), "TfrmMain");
+    ASSERT_TRUE(ventana);
+    HWND combo = Child(ventana, "ComboBox");
+    HWND boton = Child(ventana, "Button", "Iniciar");
+    ASSERT_TRUE(combo && boton);
+    ASSERT_NE(::SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                             reinterpret_cast<LPARAM>(pty.PortName().c_str())),
+              CB_ERR);
+    ::PostMessageA(boton, BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(boton) == "Parar"; }));
+    pty.Send("$\r");
+    ASSERT_EQ(pty.ReceiveExactly(8), "000.000\r");
+
+    // As the system does at a log-off: it asks, then tells, then ends the
+    // process without a WM_CLOSE.
+    DWORD_PTR consiente = 0;
+    ASSERT_TRUE(::SendMessageTimeoutA(ventana, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &consiente));
+    EXPECT_TRUE(consiente);
+    ASSERT_TRUE(::SendMessageTimeoutA(ventana, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, nullptr));
+    EXPECT_NO_THROW(TThreadEnlace(pty.PortName(), true)) << "the port is still held";
+    pty.Send("$\r");
+    EXPECT_EQ(pty.Receive(std::chrono::milliseconds(100), std::chrono::milliseconds(300)), "") << "still answering";
 }
 
 TEST(Programa, ScalesItsWindowWithTheScreensDensity) {
