@@ -2,6 +2,7 @@
 // thresholds, motion and the zero and tare operations.
 #include "MassText.h"
 #include "Scale.h"
+#include "SettingsIn.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@ using namespace std::chrono_literals;
 using TimePoint = Scale::TimePoint;
 
 const TimePoint t0 = TimePoint{} + 1h;
-
-ScaleSettings Settings(Unit unit, const char* capacity, Division division) {
-    ScaleSettings s;
-    s.unit = unit;
-    s.capacity = *ParseMass(capacity, unit);
-    s.division = division;
-    return s;
-}
 
 Mass Kg(const char* text) { return *ParseMass(text, Unit::kg); }
 
@@ -41,7 +34,7 @@ TEST(Weight, TextComesBackAsTheSameTextInEveryUnit) {
         SCOPED_TRACE(c.text);
         const auto mass = ParseMass(c.text, c.unit);
         ASSERT_TRUE(mass);
-        Scale scale(Settings(c.unit, "1000000", c.division));
+        Scale scale(SettingsIn(c.unit, "1000000", c.division));
         EXPECT_EQ(scale.ReadingOf(*mass).Text(), c.text);
     }
     // Exact where the unit allows: a gram text to the nanogram, a pound text to 0.0001 lb.
@@ -78,7 +71,7 @@ TEST(Weight, ReadingsRoundHalfAwayFromZeroToAMultipleOfTheDivision) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.in);
-        Scale scale(Settings(Unit::lb, "100", c.division));
+        Scale scale(SettingsIn(Unit::lb, "100", c.division));
         EXPECT_EQ(scale.ReadingOf(*ParseMass(c.in, Unit::lb)).Text(), c.shown);
     }
 }
@@ -208,7 +201,7 @@ TEST(Motion, ForcedModesOverrideSettlingAndAutoResumesIt) {
 }
 
 TEST(Operations, TareRemoveTheLoadZeroAndPowerUp) {
-    Scale scale(Settings(Unit::g, "1000", {1, 2}));
+    Scale scale(SettingsIn(Unit::g, "1000", {1, 2}));
     const auto g = [](const char* text) { return *ParseMass(text, Unit::g); };
     scale.SetLoad(g("100"), t0);
     ASSERT_TRUE(scale.TakeTare());
