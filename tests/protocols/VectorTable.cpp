@@ -142,6 +142,8 @@ void ProtocolLink::Run(const std::vector<Vector>& table, const MakeProtocolFn& m
         bool streams = false;
         for (const Step& step : v.steps) {
             SCOPED_TRACE(Escaped(step.request));
+            // A stream's frames from the last step, which a slow host read may have left.
+            if (protocol->NextDue(scale, Clock::now())) pty.Receive(milliseconds(20), milliseconds(40));
             const std::string got = Exchange(step.request, step.reply.size());
             EXPECT_EQ(Escaped(got), Escaped(step.reply));
             streams = streams || protocol->NextDue(scale, Clock::now()).has_value();
