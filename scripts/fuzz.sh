@@ -8,12 +8,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 scripts/setup.sh
 cmake --preset fuzz
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_respuesta fuzz_entrega
+targets=(respuesta entrega dollar sics nci ecr ecr8217 sma toledo)
+cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build/fuzz/artifacts
-for target in respuesta entrega; do
+for target in "${targets[@]}"; do
   echo "== fuzz_$target for ${seconds}s"
   mkdir -p "build/fuzz/corpus/$target"
   build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=8192 -timeout=20 \
