@@ -57,6 +57,8 @@ std::string SmaProtocol::Command(const std::string& command, Scale& scale, TimeP
         else FZeroError = true;
         return Standard(scale, now);
     }
+    // A new tare or clear is the operator's next step: an old zero error is no longer news.
+    if (command[0] == 'T' || command == "C") FZeroError = false;
     if (command == "T") {
         if (stable && scale.TareLimit() == Scale::Limit::Within) scale.TakeTare();
         else FTareError = true;
