@@ -2,6 +2,8 @@
 
 #include "Wide.h"
 
+#include <algorithm>
+
 namespace {
 
 Wide Magnitude(Wide v) { return v < 0 ? -v : v; }
@@ -11,6 +13,7 @@ Wide Magnitude(Wide v) { return v < 0 ? -v : v; }
 Scale::Scale(const ScaleSettings& settings) : FSettings(settings), FUnit(settings.unit) {}
 
 void Scale::SetLoad(Mass load, TimePoint now) {
+    load = std::clamp(load, -HeaviestLoad, HeaviestLoad);
     const Wide change = Magnitude(Wide(load) - FLoad);
     if (change > Divisions(FSettings.motionBandDivisions)) {
         const bool large = change > Divisions(FSettings.largeChangeDivisions);

@@ -28,12 +28,17 @@ public:
 
     enum class Limit { Within, Above, Below };
 
+    // Loads are kept within a million kilograms either way, so that no sum of
+    // load, zero and tare can overflow.
+    static constexpr Mass HeaviestLoad = 1'000'000'000'000'000'000;
+
+    // `settings` must have no Problem().
     explicit Scale(const ScaleSettings& settings = {});
 
     const ScaleSettings& Settings() const { return FSettings; }
 
-    // What lies on the platter. A change beyond the motion band starts the
-    // settling time at `now` (motion `auto`).
+    // What lies on the platter, kept within the heaviest load. A change
+    // beyond the motion band starts the settling time at `now` (motion `auto`).
     void SetLoad(Mass load, TimePoint now);
     Mass Load() const { return FLoad; }
 

@@ -4,6 +4,7 @@
 #include "Unit.h"
 
 #include <chrono>
+#include <string>
 
 // What a scale is built and adjusted as. The defaults are the scale the
 // window stands in for: 15 kg by 1 g, shown in kilograms.
@@ -33,4 +34,7 @@ struct ScaleSettings {
 
     // How long commands that wait for stability wait. No source gives it.
     std::chrono::milliseconds stabilityTimeout{3000};
+
+    // What is wrong with these settings, or empty when a scale can use them.
+    std::string Problem() const;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -156,6 +157,39 @@ TEST(Limits, TheDocumentedDefaultsAreSettingsThatMoveTheThresholds) {
     EXPECT_TRUE(scale.Zero());
     scale.SetLoad(Kg("15.000"), t0);
     EXPECT_TRUE(scale.Underload());
+}
+
+TEST(Limits, SettingsAScaleCantUseAreNamedAndLoadsStayInBounds) {
+    struct Caso {
+        void (*change)(ScaleSettings&);
+        const char* problem;  // a word of it
+    };
+    const Caso casos[] = {
+        {[](ScaleSettings&) {}, ""},
+        {[](ScaleSettings& s) { s.division = {3, 2}; }, "division"},
+        {[](ScaleSettings& s) { s.division = {1, 7}; }, "division"},
+        {[](ScaleSettings& s) { s.capacity = 0; }, "capacity"},
+        {[](ScaleSettings& s) { s.capacity = Scale::HeaviestLoad + 1; }, "capacity"},
+        {[](ScaleSettings& s) { s.underloadDivisions = -1; }, "negative"},
+        {[](ScaleSettings& s) { s.zeroRangeTenthsOfPercent = 1001; }, "zero range"},
+        {[](ScaleSettings& s) { s.stabilityTimeout = -1ms; }, "times"},
+    };
+    for (const Caso& c : casos) {
+        ScaleSettings s;
+        c.change(s);
+        const std::string problem = s.Problem();
+        if (*c.problem == 0) EXPECT_EQ(problem, "");
+        else EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+    // The extremes of a mass neither overflow nor wrap round.
+    Scale scale;
+    scale.SetLoad(std::numeric_limits<Mass>::max(), t0);
+    EXPECT_EQ(scale.Load(), Scale::HeaviestLoad);
+    EXPECT_TRUE(scale.Overload());
+    scale.SetLoad(std::numeric_limits<Mass>::min(), t0);
+    EXPECT_TRUE(scale.Underload());
+    EXPECT_EQ(scale.Shown().Text(), "-1000000.000");
+    EXPECT_EQ(scale.ZeroLimit(), Scale::Limit::Below);
 }
 
 TEST(Motion, AChangeBeyondTheBandMovesTheScaleForTheSettlingTime) {
