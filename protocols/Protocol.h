@@ -10,6 +10,10 @@
 // input into, the line it runs on unless told otherwise, the reply to each
 // delivery and what it sends unasked. Main thread only, like the link's
 // handler; every answer is for the moment `now`.
+//
+// A front end opens the link whole-read (`Crudo`) for WholeReads, on
+// DefaultLine() or the user's line (then UseLine), answers each delivery
+// with Reply, and from a main-thread timer writes Due() through the link.
 class Protocol {
 public:
     enum class Framing {
