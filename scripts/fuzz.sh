@@ -8,15 +8,29 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 scripts/setup.sh
 cmake --preset fuzz -DSIMBALANZA_WERROR=ON
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_respuesta fuzz_entrega
+targets=(respuesta entrega dollar sics nci ecr ecr8217 sma toledo)
+cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build/fuzz/artifacts
-for target in respuesta entrega; do
-  echo "== fuzz_$target for ${seconds}s"
+# The targets run side by side, each on one core, each with a log of its own.
+pids=()
+for target in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$target"
   build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=8192 -timeout=20 \
     -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$target-" \
-    "build/fuzz/corpus/$target" "fuzz/corpus/$target"
+    "build/fuzz/corpus/$target" "fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
+  pids+=($!)
 done
+failed=0
+for i in "${!targets[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "== fuzz_${targets[$i]}: ${seconds}s, $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build/fuzz/${targets[$i]}.log" | grep -o '[0-9]*$') runs, no fault"
+  else
+    echo "== fuzz_${targets[$i]} FAILED; its log:"
+    tail -n 60 "build/fuzz/${targets[$i]}.log"
+    failed=1
+  fi
+done
+exit "$failed"

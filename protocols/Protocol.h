@@ -1,0 +1,42 @@
+#pragma once
+
+#include "LineSettings.h"
+#include "Scale.h"
+
+#include <optional>
+#include <string>
+
+// One way of speaking for the scale on the line: what the link must cut the
+// input into, the line it runs on unless told otherwise, the reply to each
+// delivery and what it sends unasked. Main thread only, like the link's
+// handler; every answer is for the moment `now`.
+//
+// A front end opens the link whole-read (`Crudo`) for WholeReads, on
+// DefaultLine() or the user's line (then UseLine), answers each delivery
+// with Reply, and from a main-thread timer writes Due() through the link.
+class Protocol {
+public:
+    enum class Framing {
+        WholeReads,  // every read as it came; the protocol frames it itself
+        Lines,       // CR ends a request, blanks around it trimmed
+    };
+
+    using TimePoint = Scale::TimePoint;
+
+    virtual ~Protocol() = default;
+
+    virtual Framing InputFraming() const = 0;
+    virtual LineSettings DefaultLine() const = 0;
+    // The line actually in use, for protocols whose bytes depend on it.
+    virtual void UseLine(const LineSettings&) {}
+
+    // The bytes to send for one delivery; empty to send nothing. May change
+    // the scale (zero, tare, unit).
+    virtual std::string Reply(const std::string& request, Scale& scale, TimePoint now) = 0;
+    // What is owed at `now` without a new request: a frame of a stream, the
+    // end of a command that waited for stability. Empty when nothing is.
+    virtual std::string Due(Scale& scale, TimePoint now) = 0;
+    // The earliest moment Due may have something, for a timer; nothing when
+    // it won't before the next request or a change of the scale.
+    virtual std::optional<TimePoint> NextDue(const Scale&, TimePoint) const { return std::nullopt; }
+};

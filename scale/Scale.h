@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Division.h"
+#include "Reading.h"
+#include "ScaleSettings.h"
+#include "Unit.h"
+
+#include <chrono>
+#include <optional>
+
+enum class MotionMode { Auto, On, Off };
+
+// Faults a scale reports about itself; none by default.
+struct ErrorFlags {
+    bool ram = false;
+    bool rom = false;
+    bool eeprom = false;
+    bool calibration = false;
+};
+
+// The one state every protocol formats: what lies on the platter, the zero,
+// the tare, motion, unit and faults. No clock of its own: every question
+// that depends on time is asked at a given moment.
+class Scale {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::time_point;
+
+    enum class Limit { Within, Above, Below };
+
+    // Loads are kept within a million kilograms either way, so that no sum of
+    // load, zero and tare can overflow.
+    static constexpr Mass HeaviestLoad = 1'000'000'000'000'000'000;
+
+    // `settings` must have no Problem().
+    explicit Scale(const ScaleSettings& settings = {});
+
+    const ScaleSettings& Settings() const { return FSettings; }
+
+    // What lies on the platter, kept within the heaviest load. A change
+    // beyond the motion band starts the settling time at `now` (motion `auto`).
+    void SetLoad(Mass load, TimePoint now);
+    Mass Load() const { return FLoad; }
+
+    void SetMotion(MotionMode mode) { FMotion = mode; }
+    MotionMode Motion() const { return FMotion; }
+    bool InMotion(TimePoint now) const;
+    // When the reading will be stable: `now` or earlier when it is, nothing
+    // when it never will (motion `on`).
+    std::optional<TimePoint> StableFrom(TimePoint now) const;
+
+    void SetUnit(Unit unit) { FUnit = unit; }
+    Unit CurrentUnit() const { return FUnit; }
+    // The division in the unit shown: the configured one in the configured
+    // unit, else the smallest 1-2-5 step at least as coarse.
+    Division CurrentDivision() const;
+    Mass DivisionMass() const;
+
+    // Expanded display: every reading at ten times the resolution.
+    void SetHighResolution(bool on) { FHighResolution = on; }
+    bool HighResolution() const { return FHighResolution; }
+
+    ErrorFlags& Errors() { return FErrors; }
+    const ErrorFlags& Errors() const { return FErrors; }
+
+    // Zero. Until the first capture after power-up, `PowerUpZeroDone` is false.
+    Mass ZeroReference() const { return FZeroReference; }
+    bool PowerUpZeroDone() const { return FPowerUpZeroDone; }
+    // A scale just switched on, whose zero is not yet captured.
+    void PowerUp();
+    Limit ZeroLimit() const;
+    // Captures the load as zero and clears the tare, when within the zero range.
+    bool Zero();
+
+    // Tare: the gross weight to take away. A tare is taken with 0 <= gross <= capacity.
+    Limit TareLimit() const;
+    bool TakeTare();
+    Limit PresetLimit(Mass tare) const;
+    bool PresetTare(Mass tare);
+    void ClearTare() { FTareActive = false; FTare = 0; }
+    bool TareActive() const { return FTareActive; }
+    Mass Tare() const { return FTare; }
+
+    Mass Gross() const { return FLoad - FZeroReference; }
+    Mass Net() const { return Gross() - FTare; }
+    // Net with a tare, else gross.
+    Mass ShownMass() const { return FTareActive ? Net() : Gross(); }
+
+    bool Overload() const;
+    bool Underload() const;
+    bool OutOfRange() const { return Overload() || Underload(); }
+    bool CentreOfZero() const;
+
+    // Values rounded to the division (half away from zero) in the unit shown;
+    // `finer` adds the extra digit of the high-resolution commands.
+    Reading ReadingOf(Mass mass, bool finer = false) const;
+    Reading Shown(bool finer = false) const { return ReadingOf(ShownMass(), finer); }
+    Reading GrossReading(bool finer = false) const { return ReadingOf(Gross(), finer); }
+    Reading TareReading(bool finer = false) const { return ReadingOf(FTare, finer); }
+    Reading CapacityReading() const { return ReadingOf(FSettings.capacity); }
+
+private:
+    Mass Divisions(long long count) const;
+
+    ScaleSettings FSettings;
+    Mass FLoad = 0;
+    Mass FZeroReference = 0;
+    Mass FPowerUpZero = 0;
+    bool FPowerUpZeroDone = true;
+    Mass FTare = 0;
+    bool FTareActive = false;
+    Unit FUnit;
+    MotionMode FMotion = MotionMode::Auto;
+    std::optional<TimePoint> FSettledAt;
+    bool FHighResolution = false;
+    ErrorFlags FErrors;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// A mass in nanograms. Every kilogram or gram text down to the nanogram is
+// held exactly; pound and ounce texts to the nearest nanogram, far below any
+// division, so a weight that goes in as text comes out as the same text.
+using Mass = std::int64_t;
+
+enum class Unit { kg, g, lb, oz };
+
+// Nanograms in one unit, from the legal definitions: 1 lb = 453.59237 g,
+// 1 oz = 1/16 lb = 28.349523125 g.
+std::int64_t NanogramsPer(Unit unit);
+
+// "kg", "g", "lb", "oz".
+std::string_view UnitName(Unit unit);
+std::optional<Unit> ParseUnit(std::string_view name);
+// The unit a scale's unit key switches to: kg, g, lb, oz, then kg again.
+Unit NextUnit(Unit unit);
