@@ -38,7 +38,11 @@ void SocatPair::Start() {
 
 void SocatPair::Kill() {
     if (!FSocat) return;
-    FSocat->Signal(SIGKILL);
+    FSocat->Signal(SIGTERM);
     FSocat->Wait();
     FSocat.reset();
+    // socat removes its links on SIGTERM; a link left dangling would lead to
+    // whichever pair gets the freed pts number next.
+    ::unlink(("/dev/" + LinkPort()).c_str());
+    ::unlink(HostPath().c_str());
 }

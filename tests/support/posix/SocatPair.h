@@ -17,7 +17,7 @@ public:
 
     // Starts socat (again) and returns once both links lead to its ends.
     void Start();
-    // SIGKILL, as when the relay dies: its pseudo-terminals hang up.
+    // Ends socat as `kill` does: its pseudo-terminals hang up.
     void Kill();
 
     // The link's end as a port name ("shm/…") and the host's end as a path.
