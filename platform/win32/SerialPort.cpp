@@ -83,8 +83,10 @@ public:
     }
 
     bool Lost(THandle) override {
-        // What a removed device's handle answers from then on.
+        // What a removed device's handle answers from then on; Wine answers
+        // ERROR_NOT_READY once the pseudo-terminal behind a COM port hangs up.
         switch (::GetLastError()) {
+            case ERROR_NOT_READY:
             case ERROR_ACCESS_DENIED:
             case ERROR_BAD_COMMAND:
             case ERROR_DEVICE_REMOVED:
