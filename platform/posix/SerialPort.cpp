@@ -37,6 +37,11 @@ std::string DevicePath(const std::string& name) {
     return "/dev/" + name;
 }
 
+// The error of this thread's last failed poll or read, kept by the failing
+// call itself: whatever runs between it and Lost (a wrapper's bookkeeping)
+// may change errno.
+thread_local int lastFailure = 0;
+
 bool SpeedOf(unsigned baud, speed_t& speed) {
     static constexpr struct {
         unsigned baud;
@@ -164,7 +169,10 @@ public:
 
     bool BytesWaiting(THandle port, std::size_t& count) override {
         int waiting = 0;
-        if (::ioctl(static_cast<int>(port), FIONREAD, &waiting) != 0 || waiting < 0) return false;
+        if (::ioctl(static_cast<int>(port), FIONREAD, &waiting) != 0 || waiting < 0) {
+            lastFailure = errno;
+            return false;
+        }
         count = static_cast<std::size_t>(waiting);
         return true;
     }
@@ -174,14 +182,17 @@ public:
         do {
             got = ::read(static_cast<int>(port), buffer, count);
         } while (got < 0 && errno == EINTR);
-        if (got < 0) return false;
+        if (got < 0) {
+            lastFailure = errno;
+            return false;
+        }
         done = static_cast<std::size_t>(got);
         return true;
     }
 
     bool Lost(THandle port) override {
         // A hang-up or a removed device stays failed on this descriptor.
-        const int cause = errno;
+        const int cause = lastFailure;
         if (cause == EIO || cause == ENXIO || cause == ENODEV || cause == EBADF) return true;
         pollfd p{static_cast<int>(port), POLLIN, 0};
         return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
