@@ -80,7 +80,8 @@ public:
     // Refusals say why in `error`: ENOENT no such device, EACCES no
     // permission, ENOTTY not a terminal (a file, /dev/null), EBUSY held by
     // another program (its exclusive open or flock, a descriptor of it in
-    // another process, a lock file naming a live process).
+    // another process, a lock file naming a live process); others as open(2)
+    // gives them.
     THandle Open(const std::string& name, int& error) override {
         Descriptor fd(::open(DevicePath(name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (!fd.Valid()) {
@@ -112,8 +113,8 @@ public:
             error = held;
             return INVALID_HANDLE_VALUE;
         }
-        // Last: a refusal above must not clear an exclusive mode that another
-        // root program set.
+        // Last, once nothing else refuses: a refused open leaves the line's
+        // exclusive mode as it found it.
         if (::ioctl(fd.Get(), TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
             error = errno;
             return INVALID_HANDLE_VALUE;
