@@ -98,6 +98,10 @@ const HolderRow holderRows[] = {
          s.lock = LockOf(pty.PortName());
          WriteLock(s.lock, DeadPid());
      }},
+    {"a process holding the slave and the master of another pair", true,
+     [](const PtyPair& pty, Scene& s) {
+         s.holder = Waiting("exec 4<>/dev/ptmx 3<>" + pty.DevicePath() + " && echo listo && read x");
+     }},
     {"socat, the relay of the pair, holding master and slave", false,
      [](const PtyPair&, Scene& s) {
          s.relay = std::make_unique<SocatPair>();
