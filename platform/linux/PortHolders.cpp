@@ -2,6 +2,7 @@
 
 #include "posix/Descriptor.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 // Unix98 pseudo-terminal slaves: one major, the minor is the pts number.
 constexpr unsigned PtySlaveMajor = 136;
 const dev_t PtyMaster = makedev(5, 2);  // /dev/ptmx
+constexpr int ChildLooks = 50;           // 1 ms apart
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -50,20 +53,16 @@ long MasterIndex(int pidDir, const char* fd) {
     return end == field + std::strlen("tty-index:") ? -1 : index;
 }
 
-// Whether process `pid` holds `device` as a competitor would.
-bool Holds(const char* pid, const struct stat& device) {
-    const Descriptor pidDir(::open((std::string("/proc/") + pid).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!pidDir.Valid()) return false;
-    const int fdDir = ::openat(pidDir.Get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdDir < 0) return false;
-    Dir fds(::fdopendir(fdDir));
+// Each character device that the folder `fdDir` (a process's fd/) leads to.
+template <class Each>
+void CharacterDevices(int fdDir, Each each) {
+    const int own = ::dup(fdDir);
+    if (own < 0) return;
+    Dir fds(::fdopendir(own));
     if (!fds) {
-        ::close(fdDir);
-        return false;
+        ::close(own);
+        return;
     }
-    const bool pty = major(device.st_rdev) == PtySlaveMajor;
-    const long index = static_cast<long>(minor(device.st_rdev));
-    bool slave = false, master = false;
     while (const dirent* entry = ::readdir(fds.get())) {
         if (!IsPid(entry->d_name)) continue;
         // Only device nodes: a stat through a descriptor of a file on a hung
@@ -73,12 +72,44 @@ bool Holds(const char* pid, const struct stat& device) {
         if (n < 5 || std::memcmp(target, "/dev/", 5) != 0) continue;
         struct stat st {};
         if (::fstatat(fdDir, entry->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode)) continue;
+        each(entry->d_name, st);
+    }
+}
+
+// The parent of the process whose /proc folder is `pidDir`; 0 if unknown.
+pid_t ParentOf(int pidDir) {
+    const Descriptor stat(::openat(pidDir, "stat", O_RDONLY | O_CLOEXEC));
+    if (!stat.Valid()) return 0;
+    char text[512];
+    const ssize_t n = ::read(stat.Get(), text, sizeof text - 1);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const char* close = std::strrchr(text, ')');
+    if (!close || std::strlen(close) < 4) return 0;
+    return static_cast<pid_t>(std::atol(close + 4));
+}
+
+enum class Hold { None, Holds, ChildHolds };
+
+// Whether process `pid` holds `device` as a competitor would.
+Hold Holds(pid_t pid, const struct stat& device) {
+    const Descriptor pidDir(
+        ::open(("/proc/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!pidDir.Valid()) return Hold::None;
+    const Descriptor fdDir(::openat(pidDir.Get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fdDir.Valid()) return Hold::None;
+    const bool pty = major(device.st_rdev) == PtySlaveMajor;
+    const long index = static_cast<long>(minor(device.st_rdev));
+    bool slave = false, master = false;
+    CharacterDevices(fdDir.Get(), [&](const char* fd, const struct stat& st) {
         if (SameDevice(st, device))
             slave = true;
-        else if (pty && st.st_rdev == PtyMaster && MasterIndex(pidDir.Get(), entry->d_name) == index)
+        else if (pty && st.st_rdev == PtyMaster && MasterIndex(pidDir.Get(), fd) == index)
             master = true;
-    }
-    return slave && !master;
+    });
+    if (!slave || master) return Hold::None;
+    return ParentOf(pidDir.Get()) == ::getpid() ? Hold::ChildHolds : Hold::Holds;
 }
 
 }  // namespace
@@ -87,10 +118,25 @@ std::vector<pid_t> PortHolders(const struct stat& device) {
     std::vector<pid_t> holders;
     Dir proc(::opendir("/proc"));
     if (!proc) return holders;
-    const std::string self = std::to_string(::getpid());
+    const pid_t self = ::getpid();
+    std::vector<pid_t> children;
     while (const dirent* entry = ::readdir(proc.get())) {
-        if (!IsPid(entry->d_name) || self == entry->d_name) continue;
-        if (Holds(entry->d_name, device)) holders.push_back(static_cast<pid_t>(std::atol(entry->d_name)));
+        if (!IsPid(entry->d_name)) continue;
+        const auto pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid == self) continue;
+        switch (Holds(pid, device)) {
+            case Hold::None: break;
+            case Hold::Holds: holders.push_back(pid); break;
+            case Hold::ChildHolds: children.push_back(pid); break;
+        }
     }
+    // A child being started holds copies of this process's descriptors, even
+    // of ones closed since, until its exec closes them: only one that still
+    // holds the device a little later is a holder.
+    for (int look = 0; look < ChildLooks && !children.empty(); ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::erase_if(children, [&](pid_t pid) { return Holds(pid, device) == Hold::None; });
+    }
+    holders.insert(holders.end(), children.begin(), children.end());
     return holders;
 }

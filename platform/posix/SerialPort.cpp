@@ -217,6 +217,9 @@ public:
             }
         }
         ::ioctl(fd, TIOCNXCL);
+        // The flock belongs to the open file, which a child being started
+        // may share until its exec: unlocked here, it goes with our close.
+        ::flock(fd, LOCK_UN);
         ::close(fd);
         lock.Release();  // once the device is free
     }

@@ -8,6 +8,7 @@
 #include "linux/LockFile.h"
 #include "uEnlace.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -17,10 +18,14 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -152,6 +157,33 @@ TEST(PortHolders, EachWayOfHoldingAPortIsRefusedAndNoOtherIs) {
             EXPECT_NE(::access(lock.c_str(), F_OK), 0) << "the lock outlived the link";
         }
     }
+}
+
+TEST(PortHolders, ProcessesThatEndWhileTheyAreLookedAtAreNoFailure) {
+    PtyPair pty;
+    std::atomic<bool> done{false};
+    // Short-lived processes as fast as they come: some vanish mid-scan.
+    std::thread storm([&] {
+        char* args[] = {const_cast<char*>("/bin/true"), nullptr};
+        while (!done) {
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, args[0], nullptr, nullptr, args, environ) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    });
+    int refused = 0;
+    for (int i = 0; i < 100; ++i) {
+        int error = 0;
+        const THandle h = SystemSerialPort().Open(pty.PortName(), error);
+        if (h == INVALID_HANDLE_VALUE) {
+            ++refused;
+            ADD_FAILURE() << SystemErrorText(error);
+        } else {
+            SystemSerialPort().Close(h);
+        }
+    }
+    done = true;
+    storm.join();
+    EXPECT_EQ(refused, 0);
 }
 
 // Opens the port as a user with no right to it: as root, in a child that
