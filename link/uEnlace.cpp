@@ -27,10 +27,11 @@ TThreadEnlace::TThreadEnlace(const std::string& Puerto, bool Crudo, SerialPort& 
     : FSistema(Sistema), FPuerto(Puerto), FCrudo(Crudo), FLinea(Linea) {
     int error = 0;
     FHandlePuerto = FSistema.Open(Puerto, error);
-    if (FHandlePuerto == INVALID_HANDLE_VALUE) throw EThreadEnlace("Error en " + Puerto);
+    if (FHandlePuerto == INVALID_HANDLE_VALUE) throw EThreadEnlace("Error en " + Puerto, error);
     // A constructor that raises runs no destructor: close here on every way out.
     try {
-        if (!FSistema.Configure(FHandlePuerto, FLinea, error)) throw EThreadEnlace("Error en " + Puerto);
+        if (!FSistema.Configure(FHandlePuerto, FLinea, error))
+            throw EThreadEnlace("Error en " + Puerto, error);
         Start();
     } catch (...) {
         CerrarPuerto();

@@ -21,9 +21,16 @@ using TRecibirEvent =
 using TConexionEvent = std::function<void(TThreadEnlace* Sender, bool Conectado)>;
 
 // A port that can't be opened or configured: "Error en " + the port name.
+// The message is all the window shows; the system's reason (errno,
+// GetLastError; 0 when none) is kept beside it for programs that print it.
 class EThreadEnlace : public Exception {
 public:
-    using Exception::Exception;
+    explicit EThreadEnlace(std::string message, int systemError = 0)
+        : Exception(std::move(message)), FSystemError(systemError) {}
+    int SystemError() const noexcept { return FSystemError; }
+
+private:
+    int FSystemError;
 };
 
 // Owns one open serial port and the worker that polls it. Each delivery is

@@ -1,28 +1,11 @@
 #include "UartProbe.h"
 
+#include "posix/Descriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
-
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : FFd(fd) {}
-    ~Descriptor() {
-        if (FFd >= 0) ::close(FFd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
-}  // namespace
 
 UartProbeResult ProbeUart(const std::string& devicePath) {
     // Non-blocking, so a line without carrier doesn't hold the scan.

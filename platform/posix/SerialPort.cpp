@@ -1,15 +1,23 @@
 // Serial ports on POSIX: termios, non-blocking, exclusive.
 #include "SerialPort.h"
 
+#include "linux/LockFile.h"
+#include "linux/PortHolders.h"
+#include "posix/Descriptor.h"
+
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +36,11 @@ std::string DevicePath(const std::string& name) {
     }
     return "/dev/" + name;
 }
+
+// The error of this thread's last failed poll or read, kept by the failing
+// call itself: whatever runs between it and Lost (a wrapper's bookkeeping)
+// may change errno.
+thread_local int lastFailure = 0;
 
 bool SpeedOf(unsigned baud, speed_t& speed) {
     static constexpr struct {
@@ -53,27 +66,62 @@ tcflag_t CharacterSize(unsigned bits) {
     }
 }
 
+// The device the descriptor reached, links resolved: the lock file's name
+// follows the device, whatever name it was opened by.
+std::string OpenedPath(int fd, const std::string& name) {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    if (n > 0) return std::string(path, static_cast<std::size_t>(n));
+    return DevicePath(name);
+}
+
 class PosixSerialPort final : public SerialPort {
 public:
+    // Refusals say why in `error`: ENOENT no such device, EACCES no
+    // permission, ENOTTY not a terminal (a file, /dev/null), EBUSY held by
+    // another program (its exclusive open or flock, a descriptor of it in
+    // another process, a lock file naming a live process); others as open(2)
+    // gives them.
     THandle Open(const std::string& name, int& error) override {
-        const int fd = ::open(DevicePath(name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
+        Descriptor fd(::open(DevicePath(name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.Valid()) {
             error = errno;
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!::isatty(fd.Get())) {
+            error = ENOTTY;
             return INVALID_HANDLE_VALUE;
         }
         // flock first: TIOCEXCL alone doesn't stop root, and leaves a window
         // between open and ioctl where a second program gets in.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
             error = errno == EWOULDBLOCK ? EBUSY : errno;
-            ::close(fd);
             return INVALID_HANDLE_VALUE;
         }
-        if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        // Both conventions only stop programs that ask; most open plainly.
+        struct stat device {};
+        if (::fstat(fd.Get(), &device) != 0) {
             error = errno;
-            ::close(fd);
             return INVALID_HANDLE_VALUE;
         }
-        return fd;
+        if (!PortHolders(device).empty()) {
+            error = EBUSY;
+            return INVALID_HANDLE_VALUE;
+        }
+        LockFile lock;
+        if (const int held = lock.Take(LockFilePath(LockFile::Directory, OpenedPath(fd.Get(), name)))) {
+            error = held;
+            return INVALID_HANDLE_VALUE;
+        }
+        // Last, once nothing else refuses: a refused open leaves the line's
+        // exclusive mode as it found it.
+        if (::ioctl(fd.Get(), TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+            error = errno;
+            return INVALID_HANDLE_VALUE;
+        }
+        std::lock_guard guard(FLocksMutex);
+        FLocks[fd.Get()] = std::move(lock);
+        return fd.Release();
     }
 
     bool Configure(THandle port, const LineSettings& line, int& error) override {
@@ -122,7 +170,10 @@ public:
 
     bool BytesWaiting(THandle port, std::size_t& count) override {
         int waiting = 0;
-        if (::ioctl(static_cast<int>(port), FIONREAD, &waiting) != 0 || waiting < 0) return false;
+        if (::ioctl(static_cast<int>(port), FIONREAD, &waiting) != 0 || waiting < 0) {
+            lastFailure = errno;
+            return false;
+        }
         count = static_cast<std::size_t>(waiting);
         return true;
     }
@@ -132,14 +183,17 @@ public:
         do {
             got = ::read(static_cast<int>(port), buffer, count);
         } while (got < 0 && errno == EINTR);
-        if (got < 0) return false;
+        if (got < 0) {
+            lastFailure = errno;
+            return false;
+        }
         done = static_cast<std::size_t>(got);
         return true;
     }
 
     bool Lost(THandle port) override {
         // A hang-up or a removed device stays failed on this descriptor.
-        const int cause = errno;
+        const int cause = lastFailure;
         if (cause == EIO || cause == ENXIO || cause == ENODEV || cause == EBADF) return true;
         pollfd p{static_cast<int>(port), POLLIN, 0};
         return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -153,13 +207,30 @@ public:
 
     void Close(THandle port) override {
         const int fd = static_cast<int>(port);
+        LockFile lock;
+        {
+            // Taken out before the close frees the number for another open.
+            std::lock_guard guard(FLocksMutex);
+            if (auto held = FLocks.find(fd); held != FLocks.end()) {
+                lock = std::move(held->second);
+                FLocks.erase(held);
+            }
+        }
         ::ioctl(fd, TIOCNXCL);
+        // The flock belongs to the open file, which a child being started
+        // may share until its exec: unlocked here, it goes with our close.
+        ::flock(fd, LOCK_UN);
         ::close(fd);
+        lock.Release();  // once the device is free
     }
 
     void Pause(unsigned milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+
+private:
+    std::mutex FLocksMutex;
+    std::unordered_map<int, LockFile> FLocks;  // by descriptor
 };
 
 }  // namespace

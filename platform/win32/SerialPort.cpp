@@ -14,6 +14,11 @@ BYTE ParityOf(LineSettings::Parity parity) {
     }
 }
 
+// The error of this thread's last failed poll or read, kept by the failing
+// call itself: whatever runs between it and Lost (a wrapper's bookkeeping)
+// may change the last error.
+thread_local DWORD lastFailure = 0;
+
 // The DCB size that the settings are read and written with.
 constexpr DWORD DcbLength = 28;
 static_assert(sizeof(DCB) == DcbLength);
@@ -70,7 +75,10 @@ public:
         // Also clears any pending line error; the flags themselves don't matter.
         DWORD errors = 0;
         COMSTAT status{};
-        if (!::ClearCommError(ToHandle(port), &errors, &status)) return false;
+        if (!::ClearCommError(ToHandle(port), &errors, &status)) {
+            lastFailure = ::GetLastError();
+            return false;
+        }
         count = status.cbInQue;
         return true;
     }
@@ -80,12 +88,15 @@ public:
         DWORD got = 0;
         const BOOL ok = ::ReadFile(ToHandle(port), buffer, static_cast<DWORD>(count), &got, nullptr);
         done = got;
+        if (!ok) lastFailure = ::GetLastError();
         return ok != 0;
     }
 
     bool Lost(THandle) override {
-        // What a removed device's handle answers from then on.
-        switch (::GetLastError()) {
+        // What a removed device's handle answers from then on; Wine answers
+        // ERROR_NOT_READY once the pseudo-terminal behind a COM port hangs up.
+        switch (lastFailure) {
+            case ERROR_NOT_READY:
             case ERROR_ACCESS_DENIED:
             case ERROR_BAD_COMMAND:
             case ERROR_DEVICE_REMOVED:

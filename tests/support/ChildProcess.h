@@ -19,6 +19,7 @@ public:
     // End of its input: well-behaved helpers then leave.
     void CloseInput();
     void Signal(int signal);
+    int Pid() const { return FPid; }
     // Its exit status once it has ended, or nothing after `limit`.
     std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::seconds(5));
 

@@ -1,4 +1,5 @@
-// Opening a link on Win32: the settings the port is left with, read back.
+// Opening a link on Win32: the settings the port is left with, read back, and
+// the system's reason for a refusal.
 #include "PtyPair.h"
 #include "RecordingPort.h"
 #include "Wine.h"
@@ -67,3 +68,28 @@ TEST(AperturaWin32, TheLineIsSet9600EightNoneOneBinaryOnlyKeepingTheRest) {
 }
 
 }  // namespace
+
+TEST(AperturaWin32, ARefusalKeepsTheSystemsReason) {
+    struct Row {
+        const char* port;
+        DWORD expected;  // 0: any reason, as systems differ
+    };
+    const Row rows[] = {
+        {"COM42", ERROR_FILE_NOT_FOUND},
+        {"noexiste", ERROR_FILE_NOT_FOUND},
+        {"NUL", 0},  // opens, but is no serial line: Wine says ERROR_INVALID_HANDLE
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.port);
+        try {
+            TThreadEnlace enlace(row.port, true);
+            ADD_FAILURE() << "opened";
+        } catch (const EThreadEnlace& e) {
+            const DWORD error = static_cast<DWORD>(e.SystemError());
+            EXPECT_NE(error, 0u);
+            if (row.expected) {
+                EXPECT_EQ(error, row.expected) << SystemErrorText(e.SystemError());
+            }
+        }
+    }
+}

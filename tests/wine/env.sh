@@ -23,13 +23,13 @@ wine_program() {
 WINE=$(wine_program)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
-# Links in dosdevices that point at pseudo-terminals are ours; one left over
-# while the server starts would hang its device scan.
+# Links in dosdevices that point at pseudo-terminals, or at the pairs' links,
+# are ours; one left over while the server starts would hang its device scan.
 remove_pty_links() {
   local link
   for link in "$WINEPREFIX"/dosdevices/com*; do
     [[ -L "$link" ]] || continue
-    case "$(readlink "$link")" in /dev/pts/*) rm -f "$link" ;; esac
+    case "$(readlink "$link")" in /dev/pts/* | "$state"/pairs/*) rm -f "$link" ;; esac
   done
 }
 

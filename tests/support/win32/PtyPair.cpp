@@ -4,6 +4,8 @@
 // PtyPair takes the next pair; the test opens the host's port itself.
 #include "PtyPair.h"
 
+#include "ComPort.h"
+
 #include "WindowsApi.h"
 
 #include <cstdlib>
@@ -29,30 +31,6 @@ std::vector<Pair> MappedPairs() {
         if (colon != std::string::npos) pairs.push_back({word.substr(0, colon), word.substr(colon + 1)});
     }
     return pairs;
-}
-
-HANDLE OpenRaw(const std::string& port) {
-    const std::string path = "\\\\.\\" + port;
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (ToTHandle(h) == INVALID_HANDLE_VALUE) throw std::runtime_error("can't open " + port);
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    ::GetCommState(h, &dcb);
-    dcb.BaudRate = CBR_9600;
-    dcb.fBinary = TRUE;
-    dcb.fParity = FALSE;
-    dcb.fOutxCtsFlow = dcb.fOutxDsrFlow = FALSE;
-    dcb.fOutX = dcb.fInX = FALSE;
-    dcb.fNull = FALSE;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
-    ::SetCommState(h, &dcb);
-    // Reads return at once with what is there; writes block until done.
-    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
-    ::SetCommTimeouts(h, &timeouts);
-    return h;
 }
 
 std::size_t Waiting(HANDLE h) {
@@ -93,7 +71,7 @@ PtyPair::PtyPair() {
                                  "whose harness maps them (tests/wine/run.sh)");
     const Pair& pair = pairs[taken++];
     FPortName = pair.link;
-    FHost = ToTHandle(OpenRaw(pair.host));
+    FHost = ToTHandle(OpenRawCom(pair.host));
 }
 
 PtyPair::~PtyPair() {
@@ -111,7 +89,7 @@ void PtyPair::CloseHost() {
 
 void PtyPair::QueueForLink(const std::string& bytes) {
     // Wine doesn't make serial opens exclusive, so the link can still open it.
-    HANDLE linkEnd = OpenRaw(FPortName);
+    HANDLE linkEnd = OpenRawCom(FPortName);
     FLinkEnd = ToTHandle(linkEnd);
     Send(bytes);
     const auto deadline = Clock::now() + std::chrono::seconds(3);
