@@ -6,6 +6,7 @@
 #include "uEnlace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,8 +19,11 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -139,6 +143,58 @@ TEST(DeviceMapSystem, LinkInDevStandsForItsPseudoTerminal) {
     EXPECT_EQ(ports.at(name), "/dev/" + name);
     EXPECT_FALSE(ports.count(pty.PortName()));
     EXPECT_NO_THROW(TThreadEnlace(name, true));
+}
+
+// Short-lived processes, as many as a busy machine starts, for as long as
+// the object lives. Each lives a few milliseconds, long enough to be listed
+// and opened by a scan of /proc, and is reaped the moment it ends, when its
+// open files answer ESRCH.
+class ProcessStorm {
+public:
+    ProcessStorm() {
+        for (int k = 0; k < 64; ++k)
+            FThreads.emplace_back([this] {
+                while (!FStop.load()) {
+                    // vfork: the child shares our memory and only sleeps and leaves, so
+                    // starting one costs no copy of this process.
+                    const pid_t child = ::vfork();
+                    if (child == 0) {
+                        const timespec life{0, 4'000'000};
+                        ::nanosleep(&life, nullptr);
+                        ::_exit(0);
+                    }
+                    if (child > 0) ::waitpid(child, nullptr, 0);
+                }
+            });
+    }
+    ~ProcessStorm() {
+        FStop = true;
+        for (std::thread& t : FThreads) t.join();
+    }
+    ProcessStorm(const ProcessStorm&) = delete;
+    ProcessStorm& operator=(const ProcessStorm&) = delete;
+
+private:
+    std::atomic<bool> FStop{false};
+    std::vector<std::thread> FThreads;
+};
+
+TEST(DeviceMapSystem, ProcessesEndingWhileListedAreSkipped) {
+    const PtyPair pty;
+    constexpr int kRounds = 200;
+    int listed = 0;
+    {
+        const ProcessStorm storm;
+        for (int round = 0; round < kRounds; ++round) {
+            try {
+                if (ListedPorts().count(pty.PortName())) ++listed;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "round " << round << ": " << e.what();
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(listed, kRounds);
 }
 
 }  // namespace

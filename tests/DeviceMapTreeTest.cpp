@@ -1,5 +1,6 @@
 // The Linux device map on a small system tree of the test's own: which ttys,
 // pseudo-terminals and links become ports, under which names, in which order.
+#include "TempFolder.h"
 #include "linux/SysfsDeviceMap.h"
 
 #include <cerrno>
@@ -22,17 +23,7 @@ namespace {
 // A temporary /sys, /dev and /proc, removed with the object.
 class SystemTree {
 public:
-    SystemTree() {
-        std::string pattern = (fs::temp_directory_path() / "devicemap-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        FRoot = fs::path(pattern).lexically_normal();
-    }
-    ~SystemTree() {
-        std::error_code ec;
-        fs::remove_all(FRoot, ec);
-    }
-    SystemTree(const SystemTree&) = delete;
-    SystemTree& operator=(const SystemTree&) = delete;
+    SystemTree() : FFolder("devicemap"), FRoot(FFolder.Path()) {}
 
     SystemRoots Roots() const { return {Sys(), Dev(), Proc()}; }
     std::string Sys() const { return (FRoot / "sys").string(); }
@@ -98,6 +89,7 @@ public:
     }
 
 private:
+    TempFolder FFolder;
     fs::path FRoot;
 };
 
@@ -217,6 +209,7 @@ const TreeCase kCases[] = {
          t.ProcessStat("3", "3 (cut");
          t.ProcessStat("self", "9 (bash) S 1 9 9 34819 9\n");  // not a process folder
          SystemTree::Write(fs::path(t.Proc()) / "4" / "status", "Name: gone\n");
+         fs::create_directories(fs::path(t.Proc()) / "5" / "stat");  // opens, but can't be read
      },
      {},
      {{"{dev}/pts/3", "pts/3"}}},
