@@ -63,6 +63,10 @@ public:
         Device("platform/serial8250/serial8250:0/serial8250:0." + name, "serial-base", "port");
         Tty(name, "platform/serial8250/serial8250:0/serial8250:0." + name);
     }
+    // What the serial core shows as the port's UART type.
+    void UartType(const std::string& name, const std::string& content) const {
+        Write(FRoot / "sys" / "class" / "tty" / name / "type", content);
+    }
     void UsbPort(const std::string& name, const std::string& driver) const {
         const std::string device = "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/" + name;
         Device(device, "usb-serial", driver);
@@ -154,6 +158,35 @@ const TreeCase kCases[] = {
      },
      {{"ttyS0", k16550A}, {"ttyS1", kNoUart}, {"ttyS2", k16550A}, {"ttyS3", kNoUart}},
      {{Tty("ttyS0"), "ttyS0"}, {Tty("ttyS2"), "ttyS2"}}},
+    {"LegacyPortsTellTheirUartWithoutAnOpen",  // only a port without the file is asked
+     [](const SystemTree& t) {
+         t.LegacyPort("ttyS0");
+         t.UartType("ttyS0", "4\n");
+         t.LegacyPort("ttyS1");
+         t.UartType("ttyS1", "0\n");
+         t.LegacyPortBehindSerialBase("ttyS2");
+         t.UartType("ttyS2", "14\n");
+         t.LegacyPortBehindSerialBase("ttyS3");
+         t.UartType("ttyS3", "0\n");
+         t.LegacyPort("ttyS4");
+         t.LegacyPort("ttyS5");
+         t.UartType("ttyS5", "0");
+     },
+     {{"ttyS4", k16550A}},
+     {{Tty("ttyS0"), "ttyS0"}, {Tty("ttyS2"), "ttyS2"}, {Tty("ttyS4"), "ttyS4"}}},
+    {"LegacyPortWhoseTypeCantBeReadIsListedUnasked",
+     [](const SystemTree& t) {
+         t.LegacyPort("ttyS6");
+         fs::create_directories(fs::path(t.Sys()) / "class" / "tty" / "ttyS6" / "type");
+         t.LegacyPort("ttyS7");
+         t.UartType("ttyS7", "");
+         t.LegacyPort("ttyS8");
+         t.UartType("ttyS8", "unknown\n");
+         t.LegacyPort("ttyS9");
+         t.UartType("ttyS9", "0x\n");
+     },
+     {},
+     {{Tty("ttyS6"), "ttyS6"}, {Tty("ttyS7"), "ttyS7"}, {Tty("ttyS8"), "ttyS8"}, {Tty("ttyS9"), "ttyS9"}}},
     {"LegacyPortHeldByAnotherProgram",
      [](const SystemTree& t) { t.LegacyPortBehindSerialBase("ttyS4"); },
      {{"ttyS4", {EBUSY, PORT_UNKNOWN}}},
