@@ -131,18 +131,22 @@ private:
 };
 
 TEST(DeviceMapSystem, LinkInDevStandsForItsPseudoTerminal) {
-    const PtyPair pty;
-    const std::string name = "ttySimbalanza" + std::to_string(::getpid());
-    const DevLink link(name, pty.DevicePath());
-    if (link.Error() == EACCES || link.Error() == EPERM || link.Error() == EROFS)
-        GTEST_SKIP() << "/dev is not writable; run as root to test links";
-    ASSERT_TRUE(link.Made()) << "could not link /dev/" << name << ": " << std::strerror(link.Error());
+    // Names are bytes: one that isn't UTF-8 is listed and opens all the same.
+    for (const std::string prefix : {"ttySimbalanza", "ttySimbalanza\xff"}) {
+        const PtyPair pty;
+        const std::string name = prefix + std::to_string(::getpid());
+        SCOPED_TRACE(name);
+        const DevLink link(name, pty.DevicePath());
+        if (link.Error() == EACCES || link.Error() == EPERM || link.Error() == EROFS)
+            GTEST_SKIP() << "/dev is not writable; run as root to test links";
+        ASSERT_TRUE(link.Made()) << "could not link /dev/" << name << ": " << std::strerror(link.Error());
 
-    const auto ports = ListedPorts();
-    ASSERT_TRUE(ports.count(name));
-    EXPECT_EQ(ports.at(name), "/dev/" + name);
-    EXPECT_FALSE(ports.count(pty.PortName()));
-    EXPECT_NO_THROW(TThreadEnlace(name, true));
+        const auto ports = ListedPorts();
+        ASSERT_TRUE(ports.count(name));
+        EXPECT_EQ(ports.at(name), "/dev/" + name);
+        EXPECT_FALSE(ports.count(pty.PortName()));
+        EXPECT_NO_THROW(TThreadEnlace(name, true));
+    }
 }
 
 // Short-lived processes, as many as a busy machine starts, for as long as

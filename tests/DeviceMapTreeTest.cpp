@@ -264,6 +264,14 @@ const TreeCase kCases[] = {
      },
      {},
      {{"{dev}/pts6", "pts6"}, {"{dev}/ttyV0", "ttyV0"}, {"{dev}/ttyV1", "ttyV1"}, {"{dev}/ttyV3", "ttyV3"}}},
+    {"NamesThatArentUtf8KeepTheirBytes",
+     [](const SystemTree& t) {
+         t.UsbPort("ttyUSB\xfe", "ftdi_sio");
+         t.Pts("7");
+         t.Link("ttyV\xff\xc3", "pts/7");
+     },
+     {},
+     {{Tty("ttyUSB\xfe"), "ttyUSB\xfe"}, {"{dev}/ttyV\xff\xc3", "ttyV\xff\xc3"}}},
     {"TwoLinksToOnePseudoTerminal",
      [](const SystemTree& t) {
          t.Pts("8");
