@@ -6,6 +6,7 @@
 #include "uEnlace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,8 +19,11 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -127,18 +131,74 @@ private:
 };
 
 TEST(DeviceMapSystem, LinkInDevStandsForItsPseudoTerminal) {
-    const PtyPair pty;
-    const std::string name = "ttySimbalanza" + std::to_string(::getpid());
-    const DevLink link(name, pty.DevicePath());
-    if (link.Error() == EACCES || link.Error() == EPERM || link.Error() == EROFS)
-        GTEST_SKIP() << "/dev is not writable; run as root to test links";
-    ASSERT_TRUE(link.Made()) << "could not link /dev/" << name << ": " << std::strerror(link.Error());
+    // Names are bytes: one that isn't UTF-8 is listed and opens all the same.
+    for (const std::string prefix : {"ttySimbalanza", "ttySimbalanza\xff"}) {
+        const PtyPair pty;
+        const std::string name = prefix + std::to_string(::getpid());
+        SCOPED_TRACE(name);
+        const DevLink link(name, pty.DevicePath());
+        if (link.Error() == EACCES || link.Error() == EPERM || link.Error() == EROFS)
+            GTEST_SKIP() << "/dev is not writable; run as root to test links";
+        ASSERT_TRUE(link.Made()) << "could not link /dev/" << name << ": " << std::strerror(link.Error());
 
-    const auto ports = ListedPorts();
-    ASSERT_TRUE(ports.count(name));
-    EXPECT_EQ(ports.at(name), "/dev/" + name);
-    EXPECT_FALSE(ports.count(pty.PortName()));
-    EXPECT_NO_THROW(TThreadEnlace(name, true));
+        const auto ports = ListedPorts();
+        ASSERT_TRUE(ports.count(name));
+        EXPECT_EQ(ports.at(name), "/dev/" + name);
+        EXPECT_FALSE(ports.count(pty.PortName()));
+        EXPECT_NO_THROW(TThreadEnlace(name, true));
+    }
+}
+
+// Short-lived processes, as many as a busy machine starts, for as long as
+// the object lives. Each lives a few milliseconds, long enough to be listed
+// and opened by a scan of /proc, and is reaped the moment it ends, when its
+// open files answer ESRCH.
+class ProcessStorm {
+public:
+    ProcessStorm() {
+        for (int k = 0; k < 64; ++k)
+            FThreads.emplace_back([this] {
+                while (!FStop.load()) {
+                    // vfork: the child shares our memory and only sleeps and leaves, so
+                    // starting one costs no copy of this process.
+                    const pid_t child = ::vfork();
+                    if (child == 0) {
+                        const timespec life{0, 4'000'000};
+                        ::nanosleep(&life, nullptr);
+                        ::_exit(0);
+                    }
+                    if (child > 0) ::waitpid(child, nullptr, 0);
+                }
+            });
+    }
+    ~ProcessStorm() {
+        FStop = true;
+        for (std::thread& t : FThreads) t.join();
+    }
+    ProcessStorm(const ProcessStorm&) = delete;
+    ProcessStorm& operator=(const ProcessStorm&) = delete;
+
+private:
+    std::atomic<bool> FStop{false};
+    std::vector<std::thread> FThreads;
+};
+
+TEST(DeviceMapSystem, ProcessesEndingWhileListedAreSkipped) {
+    const PtyPair pty;
+    constexpr int kRounds = 200;
+    int listed = 0;
+    {
+        const ProcessStorm storm;
+        for (int round = 0; round < kRounds; ++round) {
+            try {
+                if (ListedPorts().count(pty.PortName())) ++listed;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "round " << round << ": " << e.what();
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(listed, kRounds);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Linux device map on a small system tree of the test's own: which ttys,
 // pseudo-terminals and links become ports, under which names, in which order.
+#include "TempFolder.h"
 #include "linux/SysfsDeviceMap.h"
 
 #include <cerrno>
@@ -22,17 +23,7 @@ namespace {
 // A temporary /sys, /dev and /proc, removed with the object.
 class SystemTree {
 public:
-    SystemTree() {
-        std::string pattern = (fs::temp_directory_path() / "devicemap-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        FRoot = fs::path(pattern).lexically_normal();
-    }
-    ~SystemTree() {
-        std::error_code ec;
-        fs::remove_all(FRoot, ec);
-    }
-    SystemTree(const SystemTree&) = delete;
-    SystemTree& operator=(const SystemTree&) = delete;
+    SystemTree() : FFolder("devicemap"), FRoot(FFolder.Path()) {}
 
     SystemRoots Roots() const { return {Sys(), Dev(), Proc()}; }
     std::string Sys() const { return (FRoot / "sys").string(); }
@@ -72,6 +63,10 @@ public:
         Device("platform/serial8250/serial8250:0/serial8250:0." + name, "serial-base", "port");
         Tty(name, "platform/serial8250/serial8250:0/serial8250:0." + name);
     }
+    // What the serial core shows as the port's UART type.
+    void UartType(const std::string& name, const std::string& content) const {
+        Write(FRoot / "sys" / "class" / "tty" / name / "type", content);
+    }
     void UsbPort(const std::string& name, const std::string& driver) const {
         const std::string device = "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/" + name;
         Device(device, "usb-serial", driver);
@@ -98,6 +93,7 @@ public:
     }
 
 private:
+    TempFolder FFolder;
     fs::path FRoot;
 };
 
@@ -162,6 +158,35 @@ const TreeCase kCases[] = {
      },
      {{"ttyS0", k16550A}, {"ttyS1", kNoUart}, {"ttyS2", k16550A}, {"ttyS3", kNoUart}},
      {{Tty("ttyS0"), "ttyS0"}, {Tty("ttyS2"), "ttyS2"}}},
+    {"LegacyPortsTellTheirUartWithoutAnOpen",  // only a port without the file is asked
+     [](const SystemTree& t) {
+         t.LegacyPort("ttyS0");
+         t.UartType("ttyS0", "4\n");
+         t.LegacyPort("ttyS1");
+         t.UartType("ttyS1", "0\n");
+         t.LegacyPortBehindSerialBase("ttyS2");
+         t.UartType("ttyS2", "14\n");
+         t.LegacyPortBehindSerialBase("ttyS3");
+         t.UartType("ttyS3", "0\n");
+         t.LegacyPort("ttyS4");
+         t.LegacyPort("ttyS5");
+         t.UartType("ttyS5", "0");
+     },
+     {{"ttyS4", k16550A}},
+     {{Tty("ttyS0"), "ttyS0"}, {Tty("ttyS2"), "ttyS2"}, {Tty("ttyS4"), "ttyS4"}}},
+    {"LegacyPortWhoseTypeCantBeReadIsListedUnasked",
+     [](const SystemTree& t) {
+         t.LegacyPort("ttyS6");
+         fs::create_directories(fs::path(t.Sys()) / "class" / "tty" / "ttyS6" / "type");
+         t.LegacyPort("ttyS7");
+         t.UartType("ttyS7", "");
+         t.LegacyPort("ttyS8");
+         t.UartType("ttyS8", "unknown\n");
+         t.LegacyPort("ttyS9");
+         t.UartType("ttyS9", "0x\n");
+     },
+     {},
+     {{Tty("ttyS6"), "ttyS6"}, {Tty("ttyS7"), "ttyS7"}, {Tty("ttyS8"), "ttyS8"}, {Tty("ttyS9"), "ttyS9"}}},
     {"LegacyPortHeldByAnotherProgram",
      [](const SystemTree& t) { t.LegacyPortBehindSerialBase("ttyS4"); },
      {{"ttyS4", {EBUSY, PORT_UNKNOWN}}},
@@ -217,6 +242,7 @@ const TreeCase kCases[] = {
          t.ProcessStat("3", "3 (cut");
          t.ProcessStat("self", "9 (bash) S 1 9 9 34819 9\n");  // not a process folder
          SystemTree::Write(fs::path(t.Proc()) / "4" / "status", "Name: gone\n");
+         fs::create_directories(fs::path(t.Proc()) / "5" / "stat");  // opens, but can't be read
      },
      {},
      {{"{dev}/pts/3", "pts/3"}}},
@@ -238,6 +264,14 @@ const TreeCase kCases[] = {
      },
      {},
      {{"{dev}/pts6", "pts6"}, {"{dev}/ttyV0", "ttyV0"}, {"{dev}/ttyV1", "ttyV1"}, {"{dev}/ttyV3", "ttyV3"}}},
+    {"NamesThatArentUtf8KeepTheirBytes",
+     [](const SystemTree& t) {
+         t.UsbPort("ttyUSB\xfe", "ftdi_sio");
+         t.Pts("7");
+         t.Link("ttyV\xff\xc3", "pts/7");
+     },
+     {},
+     {{Tty("ttyUSB\xfe"), "ttyUSB\xfe"}, {"{dev}/ttyV\xff\xc3", "ttyV\xff\xc3"}}},
     {"TwoLinksToOnePseudoTerminal",
      [](const SystemTree& t) {
          t.Pts("8");

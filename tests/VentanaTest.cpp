@@ -4,6 +4,7 @@
 #include "MainThread.h"
 #include "PtyPair.h"
 #include "QtLoop.h"
+#include "TempFolder.h"
 #include "WindowDriver.h"
 #include "uPeso.h"
 #include "ufrmMain.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -146,6 +148,35 @@ TEST_F(Ventana, CommandLineArgumentsChangeNothing) {
     EXPECT_FALSE(slider->isRightToLeft());
     EXPECT_LT(Radio("Punto")->mapTo(slider->window(), QPoint()).x(),
               Radio("Coma")->mapTo(slider->window(), QPoint()).x());
+}
+
+// Device names are bytes; the drop-down keeps them so even where they aren't
+// UTF-8, and each entry opens what it names.
+TEST_F(Ventana, PortNamesThatArentUtf8AreKeptByteForByteAndOpen) {
+    PtyPair pty;
+    // A link with such a name, reached the way the link reaches any name: under /dev.
+    const TempFolder folder("ventana");
+    const std::string link = (folder.Path() / "ttyV\xff\xfe").string();
+    ASSERT_EQ(::symlink(pty.DevicePath().c_str(), link.c_str()), 0);
+    const std::string named = ".." + link;
+    mapa.values = {{"/dev/ttyA\xc3", "ttyA\xc3"}, {"/dev/ttyV\xff\xfe", named}, {"/dev/ttyZ\xe9", "ttyZ\xe9"}};
+    ErrorBoxWatcher watcher;
+
+    Open();
+
+    EXPECT_TRUE(watcher.boxes().empty());
+    TStrings& items = frm->cmbPuerto->Items();
+    ASSERT_EQ(items.Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(items.Get(i), mapa.values[static_cast<std::size_t>(i)].second) << i;
+    EXPECT_EQ(frm->cmbPuerto->ItemIndex(), 0);
+    EXPECT_FALSE(Find<QComboBox>("cmbPuerto")->itemText(1).isEmpty());
+
+    frm->cmbPuerto->ItemIndex(1);
+    PressIniciar();
+    EXPECT_TRUE(watcher.boxes().empty());
+    ASSERT_NE(frm->Enlace(), nullptr);
+    EXPECT_EQ(Exchange(pty, "$\r"), "000.000\r");
+    PressIniciar();
 }
 
 TEST_F(Ventana, SliderAndSeparatorRedrawTheDisplay) {

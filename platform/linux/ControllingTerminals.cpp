@@ -1,9 +1,9 @@
 #include "ControllingTerminals.h"
 
+#include "SmallFile.h"
+
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -62,11 +62,11 @@ std::set<unsigned> ControllingPseudoTerminals(const std::string& procRoot) {
     for (; !ec && entry != end; entry.increment(ec)) {
         const std::string pid = entry->path().filename().string();
         if (!AllDigits(pid)) continue;
-        // A process may end while we look; its file is then just gone.
-        std::ifstream stat(entry->path() / "stat", std::ios::binary);
-        if (!stat) continue;
-        const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
-        if (const auto number = ControllingPtsNumber(line)) controlling.insert(*number);
+        // A process may end while we look, even between the open and the read
+        // (ESRCH); it then controls nothing.
+        const auto line = ReadSmallFile((entry->path() / "stat").string());
+        if (!line) continue;
+        if (const auto number = ControllingPtsNumber(*line)) controlling.insert(*number);
     }
     return controlling;
 }

@@ -2,12 +2,17 @@
 
 #include "ControllingTerminals.h"
 #include "NaturalOrder.h"
+#include "SmallFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <linux/serial.h>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -39,6 +44,17 @@ std::string UartDriverName(fs::path device) {
         device = device.parent_path();
     }
     return {};
+}
+
+// The type as the serial core writes it, a number and a newline; nothing
+// when the text holds no number.
+std::optional<int> UartType(std::string_view text) {
+    int type = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), type);
+    if (error != std::errc() || end == text.data()) return std::nullopt;
+    for (const char* rest = end; rest != text.data() + text.size(); ++rest)
+        if (*rest != '\n') return std::nullopt;
+    return type;
 }
 
 }  // namespace
@@ -94,13 +110,25 @@ void SysfsDeviceMap::AddDevicePorts(std::vector<Port>& ports) const {
 }
 
 // The 8250 driver makes its legacy ports (ttyS0 to ttyS31 on PCs) whether or
-// not a UART answers there; only the device itself can tell. Other drivers
-// make a tty only for a device they found, and some of them (cdc-acm) report
-// no UART type at all, so they are not asked.
+// not a UART answers there. Other drivers make a tty only for a device they
+// found, and some of them (cdc-acm) report no UART type at all, so they are
+// not asked.
 bool SysfsDeviceMap::HasUart(const fs::path& ttyEntry, const std::string& portName) const {
     std::error_code ec;
     const fs::path resolved = fs::canonical(ttyEntry / "device", ec);
     if (ec || UartDriverName(resolved) != "serial8250") return true;
+    // The serial core shows the type without an open, which would raise DTR
+    // and RTS and reset a board wired to them, and needs no right to the port.
+    // Present but unreadable or not a number: it can't tell, and listing a
+    // port costs less than hiding one.
+    const auto text = ReadSmallFile((ttyEntry / "type").string());
+    const int error = errno;
+    if (text) {
+        const auto type = UartType(*text);
+        return !type || *type != PORT_UNKNOWN;
+    }
+    if (error != ENOENT) return true;
+    // Kernels without the file: only the device itself can tell.
     const UartProbeResult probe = FProbe(FRoots.dev + "/" + portName);
     // Held open exclusively by another program: the UART is there.
     if (probe.error == EBUSY) return true;

@@ -2,14 +2,19 @@
 
 #include "QtControl.h"
 
+#include <QByteArray>
 #include <QComboBox>
 #include <QProxyStyle>
+#include <QString>
+#include <QVariant>
 
 #include <stdexcept>
 
 namespace {
 
-// The drop-down's own items as a list of texts.
+// The drop-down's own items as a list of texts. Each item keeps its bytes as
+// its data, since a port name need not be UTF-8 and QString would replace
+// what isn't; the text shown is only a rendering of them.
 class QtComboItems final : public TStrings {
 public:
     explicit QtComboItems(QComboBox* combo) : FCombo(combo) {}
@@ -17,15 +22,16 @@ public:
     int Count() const override { return FCombo->count(); }
     std::string Get(int index) const override {
         Check(index);
-        return FCombo->itemText(index).toStdString();
+        return FCombo->itemData(index).toByteArray().toStdString();
     }
     void Put(int index, const std::string& text) override {
         Check(index);
-        FCombo->setItemText(index, QString::fromStdString(text));
+        FCombo->setItemText(index, Shown(text));
+        FCombo->setItemData(index, Bytes(text));
     }
     void Add(const std::string& text) override {
         const bool first = FCombo->count() == 0;
-        FCombo->addItem(QString::fromStdString(text));
+        FCombo->addItem(Shown(text), Bytes(text));
         // Qt selects a first item by itself; the window selects on its own.
         if (first) FCombo->setCurrentIndex(-1);
     }
@@ -34,6 +40,14 @@ public:
 private:
     void Check(int index) const {
         if (index < 0 || index >= FCombo->count()) throw std::out_of_range("List index out of bounds");
+    }
+
+    static QByteArray Bytes(const std::string& text) {
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    // Invalid sequences show as U+FFFD; the item still opens what it names.
+    static QString Shown(const std::string& text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
 
     QComboBox* FCombo;

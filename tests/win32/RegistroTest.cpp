@@ -97,6 +97,32 @@ TEST_F(Registro, DataIsReadAsStoredAndEmptyOrMissingDataGivesAnEmptyEntry) {
     EXPECT_EQ(mapa->ReadText("no such value"), "");
 }
 
+// The map reads names in the system's code page; a name with a character
+// outside it, or a lone surrogate that no code page holds, comes back altered
+// and can't be found again. That costs its own entry at most, never the list.
+TEST_F(Registro, ANameOutsideTheCodePageCostsThatEntryAtMost) {
+    const wchar_t datos[] = L"COM8";
+    ASSERT_EQ(::RegSetValueExW(clave, L"\\Device\\Serial\x4e2d\xd800", 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(datos), sizeof datos),
+              ERROR_SUCCESS);
+    PonerTexto("\\Device\\Serial0", "COM1");
+    auto mapa = Mapa();
+    ASSERT_TRUE(mapa->Open());
+    const Nombres nombres = mapa->ValueNames();
+    ASSERT_EQ(nombres.size(), 2u);
+    std::multiset<std::string> textos;
+    for (const std::string& nombre : nombres) {
+        try {
+            textos.insert(mapa->ReadText(nombre));
+        } catch (const ERegistryException& e) {
+            ADD_FAILURE() << e.Message();
+        }
+    }
+    EXPECT_EQ(textos.count("COM1"), 1u);
+    // Altered, it reads as an empty entry; where it survives, as stored.
+    EXPECT_EQ(textos.count("COM8") + textos.count(""), 1u);
+}
+
 TEST_F(Registro, DataOfAnotherTypeRaisesNamingTheValue) {
     const DWORD numero = 3;
     Poner("\\Device\\Serial2", REG_DWORD, std::string(reinterpret_cast<const char*>(&numero), sizeof numero));
