@@ -1,35 +1,15 @@
 #include "SmallFile.h"
 
+#include "posix/Descriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Closes without touching errno, which tells the caller why the read failed.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& path)
-        : FFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
-    ~ReadOnlyFile() {
-        const int saved = errno;
-        if (FFd >= 0) ::close(FFd);
-        errno = saved;
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
-}  // namespace
-
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) {
     // O_NONBLOCK: a FIFO put where a file should be doesn't hold the open.
-    const ReadOnlyFile file(path);
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.Get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) return std::nullopt;

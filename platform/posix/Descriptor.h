@@ -1,18 +1,18 @@
 #pragma once
 
+#include <cerrno>
 #include <unistd.h>
 
-// Owns one file descriptor, so that every early return closes it.
+// Owns one file descriptor, so that every early return closes it. Closing
+// leaves errno as it was: it still tells the caller why the call before failed.
 class Descriptor {
 public:
     explicit Descriptor(int fd = -1) noexcept : FFd(fd) {}
-    ~Descriptor() {
-        if (FFd >= 0) ::close(FFd);
-    }
+    ~Descriptor() { CloseKeepingErrno(); }
     Descriptor(Descriptor&& other) noexcept : FFd(other.Release()) {}
     Descriptor& operator=(Descriptor&& other) noexcept {
         if (this != &other) {
-            if (FFd >= 0) ::close(FFd);
+            CloseKeepingErrno();
             FFd = other.Release();
         }
         return *this;
@@ -30,5 +30,12 @@ public:
     }
 
 private:
+    void CloseKeepingErrno() noexcept {
+        if (FFd < 0) return;
+        const int saved = errno;
+        ::close(FFd);
+        errno = saved;
+    }
+
     int FFd;
 };
