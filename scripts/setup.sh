@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev
   libcli11-dev nlohmann-json3-dev libboost1.74-dev
   clang libclang-rt-14-dev
-  socat python3-serial xvfb xauth xdotool x11-utils imagemagick
+  socat python3-serial python3-pytest xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-liberation2
   g++-mingw-w64-x86-64 wine64 wine fonts-wine
 )
