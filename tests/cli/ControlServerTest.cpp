@@ -213,4 +213,30 @@ TEST_F(ControlServerTest, AnswersWhatTheControlSaysEvenWhenItIsNotUtf8) {
     EXPECT_EQ(Body(*response)["where"], "/dev/\xef\xbf\xbd");
 }
 
+class ControlServerOnIpv6 : public ControlServerTest {
+protected:
+    void SetUp() override {
+        try {
+            Listen({}, "::1");
+        } catch (const std::system_error& e) {
+            GTEST_SKIP() << "no IPv6 loopback here: " << e.what();
+        }
+    }
+};
+
+TEST_F(ControlServerOnIpv6, TakesItsOwnBracketedAddressAndLocalhost) {
+    ASSERT_EQ(addr.rfind("[::1]:", 0), 0u) << addr;
+    const std::string port = addr.substr(addr.rfind(':') + 1);
+    const struct {
+        std::string host;
+        int status;
+    } cases[] = {{addr, 200}, {"localhost:" + port, 200}, {"127.0.0.1:" + port, 403}, {"::1:" + port, 403}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const auto response = Exchange(HttpRequest(addr, "GET /state", "", "Host: " + c.host + "\r\n"));
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->result_int(), c.status);
+    }
+}
+
 }  // namespace
