@@ -8,12 +8,12 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 scripts/setup.sh
 cmake --preset fuzz
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_respuesta fuzz_entrega
+cmake --build --preset fuzz -j"$(nproc)" --target fuzz_respuesta fuzz_entrega fuzz_control
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build/fuzz/artifacts
-for target in respuesta entrega; do
+for target in respuesta entrega control; do
   echo "== fuzz_$target for ${seconds}s"
   mkdir -p "build/fuzz/corpus/$target"
   build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=8192 -timeout=20 \
