@@ -2,8 +2,9 @@
 
 #include "JsonObject.h"
 
+#include <boost/beast/core/string.hpp>
+
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace {
@@ -26,7 +27,13 @@ ControlResponse Answer(Control& control, const Control::Result& result) {
     return Json(http::status::ok, control.State());
 }
 
-// The fields a body must hold, exactly one of them; the Control judges their values.
+// Starting or stopping fails for what the port does, not for anything sent.
+ControlResponse Switched(Control& control, const Control::Result& result) {
+    if (!result.ok) return ControlError(http::status::conflict, result.error);
+    return Json(http::status::ok, control.State());
+}
+
+// One field alone, one of `fields`; the Control judges its value.
 bool HoldsOneOf(const json& body, std::initializer_list<std::string_view> fields) {
     return body.size() == 1 &&
            std::any_of(fields.begin(), fields.end(), [&](std::string_view f) { return body.contains(f); });
@@ -56,34 +63,19 @@ const Route Routes[] = {
              return ControlError(http::status::bad_request, R"(give "separator" alone)");
          return Answer(c, c.Change(body));
      }},
-    // Starting can fail for what the port does, not for anything sent: 409.
-    {"/start", http::verb::post, false,
-     [](Control& c, const json&) {
-         const Control::Result result = c.Start();
-         return result.ok ? Json(http::status::ok, c.State()) : ControlError(http::status::conflict, result.error);
-     }},
-    {"/stop", http::verb::post, false,
-     [](Control& c, const json&) {
-         const Control::Result result = c.Stop();
-         return result.ok ? Json(http::status::ok, c.State()) : ControlError(http::status::conflict, result.error);
-     }},
+    {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
+    {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
 };
 
 std::string_view View(boost::beast::string_view text) { return {text.data(), text.size()}; }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 // "application/json", with or without parameters such as a charset.
 bool IsJson(std::string_view contentType) {
-    const std::string type = Lower(contentType.substr(0, contentType.find(';')));
+    std::string_view type = contentType.substr(0, contentType.find(';'));
     const auto first = type.find_first_not_of(" \t");
-    const auto last = type.find_last_not_of(" \t");
-    return first != std::string::npos && type.substr(first, last - first + 1) == "application/json";
+    if (first == std::string_view::npos) return false;
+    type = type.substr(first, type.find_last_not_of(" \t") - first + 1);
+    return boost::beast::iequals(boost::beast::string_view(type.data(), type.size()), "application/json");
 }
 
 ControlResponse Dispatch(const ControlRequest& request, Control& control, const AllowedHosts& hosts) {
