@@ -44,8 +44,12 @@ void ControlSession::ReadHeader() {
 
 void ControlSession::OnHeader(beast::error_code error) {
     if (error) return OnRequest(error);
-    if (FParser->is_done()) return OnRequest({});
     const auto& header = FParser->get();
+    // The parser frames only a final "chunked" and takes any other coding as
+    // no body at all, so the body would be read as the next request.
+    if (header.count(http::field::transfer_encoding) > 0 && !FParser->chunked())
+        return Refuse(http::status::bad_request, "a Transfer-Encoding other than chunked");
+    if (FParser->is_done()) return OnRequest({});
     if (beast::iequals(header[http::field::expect], "100-continue")) {
         // The client waits for this before it sends the body.
         asio::async_write(FStream, asio::buffer(Continue.data(), Continue.size()),

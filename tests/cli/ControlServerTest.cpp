@@ -138,6 +138,13 @@ TEST_F(ControlServerTest, RefusesBadRequestsAndChangesNothing) {
          400, "malformed", false, ""},
         {"bad chunk", HttpRequest(addr, "PUT /state", "", "Transfer-Encoding: chunked\r\n") + "zz\r\n{}\r\n0\r\n\r\n",
          400, "malformed", false, ""},
+        // Framing the parser would otherwise ignore, reading the body as the next request.
+        {"transfer coding not chunked",
+         HttpRequest(addr, "PUT /state", "", "Transfer-Encoding: gzip\r\nContent-Type: application/json\r\n") + "{}",
+         400, "Transfer-Encoding", false, ""},
+        {"chunked twice",
+         HttpRequest(addr, "PUT /state", "", "Transfer-Encoding: chunked, chunked\r\n") + "2\r\n{}\r\n0\r\n\r\n", 400,
+         "Transfer-Encoding", false, ""},
         {"GET on weight", HttpRequest(addr, "GET /weight"), 405, "use PUT", false, "PUT"},
         {"DELETE on state", HttpRequest(addr, "DELETE /state"), 405, "use GET, PUT", false, "GET, PUT"},
         {"POST on state", HttpRequest(addr, "POST /state", weight), 405, "use GET, PUT", false, "GET, PUT"},
