@@ -15,6 +15,7 @@ struct ControlLimits {
     std::chrono::milliseconds linger{1000};
     std::size_t headerBytes = 8 * 1024;
     std::size_t bodyBytes = 4 * 1024;
-    // Connections beyond this many are closed as they come.
+    // Beyond this many connections, the one that has waited longest for its
+    // client is closed to make room for the next.
     std::size_t connections = 64;
 };

@@ -64,12 +64,27 @@ private:
         }
         FSessions.erase(std::remove_if(FSessions.begin(), FSessions.end(), [](const auto& w) { return w.expired(); }),
                         FSessions.end());
+        if (FSessions.size() >= FContext->limits.connections) MakeRoom();
         if (FSessions.size() < FContext->limits.connections) {
             auto session = std::make_shared<ControlSession>(std::move(socket), FContext);
             FSessions.push_back(session);
             session->Start();
         }
         Accept();
+    }
+
+    // Drops the connection that has waited longest for its client, so that
+    // slow or idle clients can't keep a new one out; none while all answer.
+    void MakeRoom() {
+        auto oldest = FSessions.end();
+        auto since = ControlSession::Busy;
+        for (auto it = FSessions.begin(); it != FSessions.end(); ++it) {
+            const auto session = it->lock();
+            if (session && session->WaitingSince() < since) since = session->WaitingSince(), oldest = it;
+        }
+        if (oldest == FSessions.end()) return;
+        oldest->lock()->Close();
+        FSessions.erase(oldest);
     }
 
     tcp::acceptor FAcceptor;

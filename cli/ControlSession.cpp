@@ -38,6 +38,7 @@ void ControlSession::ReadHeader() {
     FParser->body_limit(FContext->limits.bodyBytes);
     // One deadline for the whole request, so a client can't hold it by trickling.
     FStream.expires_after(FContext->limits.request);
+    FWaitingSince = std::chrono::steady_clock::now();
     http::async_read_header(FStream, FBuffer, *FParser,
                             [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
@@ -95,6 +96,7 @@ void ControlSession::Refuse(http::status status, const std::string& message) {
 void ControlSession::Send(ControlResponse response) {
     FResponse = std::move(response);
     FStream.expires_after(FContext->limits.write);
+    FWaitingSince = Busy;
     http::async_write(FStream, FResponse,
                       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnSent(error); });
 }
@@ -107,6 +109,7 @@ void ControlSession::OnSent(beast::error_code error) {
     beast::error_code ignored;
     FStream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     FStream.expires_after(FContext->limits.linger);
+    FWaitingSince = std::chrono::steady_clock::now();
     Linger();
 }
 

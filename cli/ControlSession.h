@@ -11,6 +11,7 @@
 #include <boost/beast/http/parser.hpp>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,11 @@ public:
     // Drops the connection at once; pending operations end as aborted.
     void Close();
 
+    static constexpr std::chrono::steady_clock::time_point Busy = std::chrono::steady_clock::time_point::max();
+    // Since when it waits for the client (a request, or the end of one it
+    // refused), or Busy while it answers.
+    std::chrono::steady_clock::time_point WaitingSince() const { return FWaitingSince; }
+
 private:
     void ReadHeader();
     void OnHeader(boost::beast::error_code error);
@@ -49,4 +55,5 @@ private:
     ControlResponse FResponse;  // lives until written
     std::array<char, 4096> FDiscard{};
     std::size_t FLingered = 0;
+    std::chrono::steady_clock::time_point FWaitingSince = std::chrono::steady_clock::now();
 };

@@ -129,26 +129,21 @@ TEST_F(ControlConnectionTest, ARequestMustArriveWholeWithinItsDeadline) {
     ExpectServed();
 }
 
-TEST_F(ControlConnectionTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+TEST_F(ControlConnectionTest, AtTheLimitTheLongestWaitingConnectionMakesRoom) {
     ControlLimits limits;
     limits.connections = 2;
     Listen(limits);
-    auto first = std::make_unique<HttpClient>(addr);
-    HttpClient second(addr);
-    ASSERT_TRUE(first->Send("GET /st"));
-    ASSERT_TRUE(second.Send("GET /st"));
-    HttpClient third(addr);
-    EXPECT_TRUE(third.Closes());
-
-    // A place that frees up is taken again (once the server has seen it go).
-    first->Reset();
-    first.reset();
-    bool served = false;
-    for (int attempt = 0; attempt < 100 && !served; ++attempt) {
-        HttpClient next(addr);
-        served = next.Send(Get()) && next.Receive(milliseconds(200)).has_value();
-    }
-    EXPECT_TRUE(served);
+    HttpClient oldest(addr);
+    ASSERT_TRUE(oldest.Send("GET /st"));
+    ASSERT_FALSE(oldest.Closes(milliseconds(100)));
+    HttpClient older(addr);
+    ASSERT_TRUE(older.Send("GET /st"));
+    ExpectServed();
+    EXPECT_TRUE(oldest.Closes());
+    ASSERT_TRUE(older.Send("ate HTTP/1.1\r\nHost: " + addr + "\r\n\r\n"));
+    const auto response = older.Receive();
+    ASSERT_TRUE(response) << "the newer waiting connection was dropped too";
+    EXPECT_EQ(response->result_int(), 200);
 }
 
 TEST_F(ControlConnectionTest, RandomBytesAndClientsThatVanishLeaveItServing) {
