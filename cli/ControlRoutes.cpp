@@ -86,6 +86,10 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
     if (request.count(http::field::origin) > 0 &&
         (request.count(http::field::origin) > 1 || !hosts.AcceptsOrigin(View(request[http::field::origin]))))
         return ControlError(http::status::forbidden, "requests from other sites are refused");
+    // What browsers say of a request they send for a page, with or without an Origin.
+    const std::string_view site = View(request["Sec-Fetch-Site"]);
+    if (!site.empty() && site != "same-origin" && site != "none")
+        return ControlError(http::status::forbidden, "requests from other sites are refused");
 
     const std::string_view target = View(request.target());
     const std::string_view path = target.substr(0, target.find('?'));

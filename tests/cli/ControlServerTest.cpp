@@ -56,6 +56,8 @@ TEST_F(ControlServerTest, AcceptsTheNamesOfThisServerAndItsOwnOrigin) {
         "Origin: http://" + addr + "\r\n",
         "Origin: http://localhost:" + port + "\r\n",
         "Content-Type: application/json; charset=utf-8\r\n",
+        "Sec-Fetch-Site: same-origin\r\n",
+        "Sec-Fetch-Site: none\r\n",  // typed by the user
     };
     for (const std::string& header : headers) {
         SCOPED_TRACE(header);
@@ -176,6 +178,10 @@ TEST_F(ControlServerTest, RefusesBadRequestsAndChangesNothing) {
         {"Origin over https", HttpRequest(addr, "POST /stop", "", "Origin: https://" + addr + "\r\n"), 403,
          "other sites", false, ""},
         {"Origin with a path", HttpRequest(addr, "POST /stop", "", "Origin: http://" + addr + "/x\r\n"), 403,
+         "other sites", false, ""},
+        {"sent for another site", HttpRequest(addr, "POST /stop", "", "Sec-Fetch-Site: cross-site\r\n"), 403,
+         "other sites", false, ""},
+        {"sent for a page on another port", HttpRequest(addr, "POST /stop", "", "Sec-Fetch-Site: same-site\r\n"), 403,
          "other sites", false, ""},
         {"form post", HttpRequest(addr, "POST /stop", "a=1", "Content-Type: application/x-www-form-urlencoded\r\n"),
          415, "application/json", false, ""},
