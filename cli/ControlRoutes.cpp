@@ -1,0 +1,139 @@
+#include "ControlRoutes.h"
+
+#include "JsonObject.h"
+
+#include <boost/beast/core/string.hpp>
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+namespace http = boost::beast::http;
+using nlohmann::json;
+
+ControlResponse Json(http::status status, const json& body) {
+    ControlResponse response(status, 11);
+    response.set(http::field::content_type, "application/json");
+    response.set(http::field::cache_control, "no-store");
+    // Texts from the Control or the sender may hold bytes that aren't UTF-8.
+    response.body() = body.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    response.prepare_payload();
+    return response;
+}
+
+ControlResponse Answer(Control& control, const Control::Result& result) {
+    if (!result.ok) return ControlError(http::status::bad_request, result.error);
+    return Json(http::status::ok, control.State());
+}
+
+// Starting or stopping fails for what the port does, not for anything sent.
+ControlResponse Switched(Control& control, const Control::Result& result) {
+    if (!result.ok) return ControlError(http::status::conflict, result.error);
+    return Json(http::status::ok, control.State());
+}
+
+// One field alone, one of `fields`; the Control judges its value.
+bool HoldsOneOf(const json& body, std::initializer_list<std::string_view> fields) {
+    return body.size() == 1 &&
+           std::any_of(fields.begin(), fields.end(), [&](std::string_view f) { return body.contains(f); });
+}
+
+using Handler = ControlResponse (*)(Control&, const json& body);
+
+struct Route {
+    std::string_view path;
+    http::verb method;
+    bool takesBody;
+    Handler handler;
+};
+
+const Route Routes[] = {
+    {"/state", http::verb::get, false, [](Control& c, const json&) { return Json(http::status::ok, c.State()); }},
+    {"/state", http::verb::put, true, [](Control& c, const json& body) { return Answer(c, c.Change(body)); }},
+    {"/weight", http::verb::put, true,
+     [](Control& c, const json& body) {
+         if (!HoldsOneOf(body, {"grams", "kg"}))
+             return ControlError(http::status::bad_request, R"(give exactly one of "grams" and "kg")");
+         return Answer(c, c.Change(body));
+     }},
+    {"/separator", http::verb::put, true,
+     [](Control& c, const json& body) {
+         if (!HoldsOneOf(body, {"separator"}))
+             return ControlError(http::status::bad_request, R"(give "separator" alone)");
+         return Answer(c, c.Change(body));
+     }},
+    {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
+    {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
+};
+
+std::string_view View(boost::beast::string_view text) { return {text.data(), text.size()}; }
+
+// "application/json", with or without parameters such as a charset.
+bool IsJson(std::string_view contentType) {
+    std::string_view type = contentType.substr(0, contentType.find(';'));
+    const auto first = type.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    type = type.substr(first, type.find_last_not_of(" \t") - first + 1);
+    return boost::beast::iequals(boost::beast::string_view(type.data(), type.size()), "application/json");
+}
+
+ControlResponse Dispatch(const ControlRequest& request, Control& control, const AllowedHosts& hosts) {
+    if (request.count(http::field::host) != 1)
+        return ControlError(http::status::bad_request, "send one Host header");
+    if (!hosts.AcceptsHost(View(request[http::field::host])))
+        return ControlError(http::status::forbidden, "the Host header doesn't name this server");
+    if (request.count(http::field::origin) > 0 &&
+        (request.count(http::field::origin) > 1 || !hosts.AcceptsOrigin(View(request[http::field::origin]))))
+        return ControlError(http::status::forbidden, "requests from other sites are refused");
+    // What browsers say of a request they send for a page, with or without an Origin.
+    const std::string_view site = View(request["Sec-Fetch-Site"]);
+    if (!site.empty() && site != "same-origin" && site != "none")
+        return ControlError(http::status::forbidden, "requests from other sites are refused");
+
+    const std::string_view target = View(request.target());
+    const std::string_view path = target.substr(0, target.find('?'));
+    std::string allow;
+    for (const Route& route : Routes) {
+        if (route.path != path) continue;
+        if (route.method != request.method()) {
+            allow += (allow.empty() ? "" : ", ") + std::string(http::to_string(route.method));
+            continue;
+        }
+        json body = json::object();
+        // A form on a web page can only send other types.
+        if (route.method != http::verb::get && request.count(http::field::content_type) > 0 &&
+            !IsJson(View(request[http::field::content_type])))
+            return ControlError(http::status::unsupported_media_type, "send bodies as Content-Type: application/json");
+        if (route.takesBody) {
+            JsonObject parsed = ParseJsonObject(request.body());
+            if (!parsed.error.empty()) return ControlError(http::status::bad_request, parsed.error);
+            body = std::move(parsed.value);
+        }
+        return route.handler(control, body);
+    }
+    if (allow.empty())
+        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /start, /stop");
+    ControlResponse response = ControlError(http::status::method_not_allowed, "use " + allow + " on " + std::string(path));
+    response.set(http::field::allow, allow);
+    return response;
+}
+
+}  // namespace
+
+ControlResponse ControlError(http::status status, const std::string& message) {
+    return Json(status, json{{"error", message}});
+}
+
+ControlResponse AnswerControlRequest(const ControlRequest& request, Control& control, const AllowedHosts& hosts) {
+    ControlResponse response;
+    try {
+        response = Dispatch(request, control, hosts);
+    } catch (const std::exception& e) {
+        // The Control failed in a way it didn't report: say so, keep serving.
+        response = ControlError(http::status::internal_server_error, std::string("internal error: ") + e.what());
+    }
+    response.version(request.version());
+    response.keep_alive(request.keep_alive());
+    return response;
+}

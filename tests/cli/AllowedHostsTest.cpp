@@ -1,0 +1,83 @@
+// Which Host and Origin headers name the control server, for each kind of
+// address it may listen on.
+#include "AllowedHosts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace ip = boost::asio::ip;
+
+TEST(AllowedHosts, AcceptsTheServersOwnNamesAndNoOther) {
+    struct Case {
+        const char* bound;
+        const char* host;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1:8080", true},
+        {"127.0.0.1", "localhost:8080", true},
+        {"127.0.0.1", "LOCALHOST:8080", true},
+        {"127.0.0.1", "127.0.0.1:08080", true},
+        {"127.0.0.1", "127.0.0.1:8081", false},
+        {"127.0.0.1", "127.0.0.1:", false},
+        {"127.0.0.1", "127.0.0.1", false},  // port 80 only
+        {"127.0.0.1", "127.0.0.1:8080:8080", false},
+        {"127.0.0.1", "127.0.0.1:+8080", false},
+        {"127.0.0.1", "127.0.0.1:4294975376", false},  // 8080 + 2^32
+        {"127.0.0.1", "127.1:8080", false},
+        {"127.0.0.1", "2130706433:8080", false},
+        {"127.0.0.1", "127.0.0.2:8080", false},
+        {"127.0.0.1", "[::1]:8080", false},
+        {"127.0.0.1", "localhost.:8080", false},
+        {"127.0.0.1", "localhost.attacker.example:8080", false},
+        {"127.0.0.1", "attacker.example:8080", false},
+        {"127.0.0.1", "", false},
+        {"127.0.0.1", ":8080", false},
+        {"127.0.0.1", "[]:8080", false},
+        {"127.0.0.1", "user@127.0.0.1:8080", false},
+        {"::1", "[::1]:8080", true},
+        {"::1", "[0:0:0:0:0:0:0:1]:8080", true},
+        {"::1", "localhost:8080", true},
+        {"::1", "::1:8080", false},
+        {"::1", "[::1:8080", false},
+        {"::1", "127.0.0.1:8080", false},
+        {"0.0.0.0", "192.168.1.5:8080", true},
+        {"0.0.0.0", "localhost:8080", true},
+        {"0.0.0.0", "scale-pc:8080", false},
+        {"0.0.0.0", "192.168.1.5:8081", false},
+        {"192.168.1.5", "192.168.1.5:8080", true},
+        {"192.168.1.5", "localhost:8080", false},
+        {"192.168.1.5", "127.0.0.1:8080", false},
+        {"192.168.1.5", "scale-pc:8080", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bound) + " " + c.host);
+        const AllowedHosts hosts(ip::make_address(c.bound), 8080);
+        EXPECT_EQ(hosts.AcceptsHost(c.host), c.accepted);
+        EXPECT_EQ(hosts.AcceptsOrigin(std::string("http://") + c.host), c.accepted);
+        EXPECT_FALSE(hosts.AcceptsOrigin(std::string("https://") + c.host));
+        EXPECT_FALSE(hosts.AcceptsOrigin(c.host));
+    }
+    const AllowedHosts loopback(ip::make_address("127.0.0.1"), 8080);
+    EXPECT_TRUE(loopback.AcceptsOrigin("HTTP://localhost:8080"));
+    for (const char* origin : {"null", "http://", "http://127.0.0.1:8080/", "file://", ""})
+        EXPECT_FALSE(loopback.AcceptsOrigin(origin)) << origin;
+    EXPECT_TRUE(AllowedHosts(ip::make_address("127.0.0.1"), 80).AcceptsHost("localhost"));
+}
+
+TEST(AllowedHosts, TellsLoopbackAddressesFromTheRest) {
+    struct Case {
+        const char* address;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true}, {"127.8.9.10", true}, {"localhost", true}, {"LocalHost", true},
+        {"::1", true},       {"[::1]", true},      {"0.0.0.0", false},  {"::", false},
+        {"192.168.1.5", false}, {"[192.168.1.5]", false}, {"scale-pc", false}, {"", false},
+        {"127.0.0.1:8080", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsLoopback(c.address), c.loopback) << c.address;
+}
+
+}  // namespace
