@@ -10,7 +10,7 @@ LineBacklog::~LineBacklog() {
         std::lock_guard lock(FMutex);
         FEnding = true;
     }
-    FChanged.notify_one();
+    FChanged.notify_all();
     FWriter.join();
 }
 
@@ -28,7 +28,12 @@ void LineBacklog::Add(std::string line) {
         }
         FLines.push_back(std::move(line));
     }
-    FChanged.notify_one();
+    FChanged.notify_all();
+}
+
+bool LineBacklog::Drain(std::chrono::milliseconds limit) {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, limit, [this] { return FLines.empty() && FDropped == 0 && !FWriting; });
 }
 
 void LineBacklog::Write() {
@@ -45,9 +50,12 @@ void LineBacklog::Write() {
             line = FNotice(FDropped);
             FDropped = 0;
         }
+        FWriting = true;
         lock.unlock();
         FSink(line + '\n');
         lock.lock();
+        FWriting = false;
+        FChanged.notify_all();
     }
 }
 

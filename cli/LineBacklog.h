@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,9 @@ public:
 
     // Any thread; `line` without its newline.
     void Add(std::string line);
+    // Waits until everything held is written, at most `limit`; false when
+    // the reader is still stuck.
+    bool Drain(std::chrono::milliseconds limit);
 
 private:
     void Write();
@@ -38,6 +42,7 @@ private:
     std::deque<std::string> FLines;
     std::uint64_t FDropped = 0;
     bool FEnding = false;
+    bool FWriting = false;
     std::thread FWriter;
 };
 

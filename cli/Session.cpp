@@ -142,7 +142,7 @@ std::string Session::Execute(const std::string& line) {
     auto needs = [&](std::size_t count) { return arguments == count; };
     Result result;
     if (command == "weight") {
-        if (!needs(1)) return "error: " + WeightError("no value");
+        if (!needs(1)) return "error: " + WeightError(arguments == 0 ? "no value" : "more than one value");
         const auto grams = ParseKilograms(words[1]);
         if (!grams) return "error: " + WeightError(Quoted(words[1]));
         result = Change({{"grams", *grams}});

@@ -14,8 +14,8 @@ long long TrafficLog::Milliseconds() const {
 void TrafficLog::Event(const std::string& text) {
     if (FFormat == Format::Json) {
         // A port name needn't be UTF-8.
-        FOut.Add(nlohmann::json{{"ms", Milliseconds()}, {"event", text}}.dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace));
+        FOut.Add(nlohmann::ordered_json{{"ms", Milliseconds()}, {"event", text}}.dump(
+            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     } else {
         FOut.Add(text);
     }
@@ -24,7 +24,7 @@ void TrafficLog::Event(const std::string& text) {
 void TrafficLog::Add(const char* direction, std::string_view bytes) {
     const auto ms = Milliseconds();
     if (FFormat == Format::Json) {
-        const nlohmann::json line = {
+        const nlohmann::ordered_json line = {
             {"ms", ms}, {"dir", direction}, {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}};
         FOut.Add(line.dump());
     } else {

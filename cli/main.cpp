@@ -16,6 +16,7 @@
 #include <boost/asio/post.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <system_error>
@@ -53,17 +54,8 @@ int ListPorts() {
     return ExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const auto start = std::chrono::steady_clock::now();
-    Options options;
-    if (const auto status = ParseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
-    if (options.mode == Options::Mode::ListPorts) return ListPorts();
-
-    const TrafficLog::Format format = options.logFormat;
-    LineBacklog backlog(WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); });
-    TrafficLog log(backlog, format, options.log, start);
+// Answers until asked to end; the exit status.
+int Serve(const Options& options, TrafficLog& log) {
     ConsoleLoop loop;
 
     // Where it answers; the objects outlive the session that uses them.
@@ -112,4 +104,25 @@ int main(int argc, char** argv) {
     loop.Run();
     session.Stop();
     return ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    Options options;
+    if (const auto status = ParseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
+    if (options.mode == Options::Mode::ListPorts) return ListPorts();
+
+    const TrafficLog::Format format = options.logFormat;
+    LineBacklog backlog(WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); });
+    TrafficLog log(backlog, format, options.log, start);
+    const int status = Serve(options, log);
+    // The port is free and the link gone by now: a stderr that nobody reads
+    // must not keep the program alive.
+    if (!backlog.Drain(std::chrono::seconds(1))) {
+        std::fflush(stdout);
+        std::_Exit(status);
+    }
+    return status;
 }
