@@ -1,7 +1,7 @@
 // simbalanza-cli: the scale without a window, for automated tests.
 #include "ConsoleInput.h"
 #include "ConsoleLoop.h"
-#include "ControlService.h"
+#include "ControlInterface.h"
 #include "LineBacklog.h"
 #include "Options.h"
 #include "Session.h"
@@ -49,7 +49,14 @@ void WarnIfReachable(const char* option, const std::string& address) {
 
 int ListPorts() {
     std::vector<std::string> errors;
-    for (const TPuertoOfrecido& puerto : PuertosOfrecidos(errors)) Print(puerto.Nombre + "\t" + puerto.Dispositivo);
+    std::vector<TPuertoOfrecido> puertos;
+    try {
+        puertos = PuertosOfrecidos(errors);
+    } catch (const std::exception& e) {
+        Fail(std::string("can't list the ports: ") + e.what());
+        return ExitFailure;
+    }
+    for (const TPuertoOfrecido& puerto : puertos) Print(puerto.Nombre + "\t" + puerto.Dispositivo);
     for (const std::string& error : errors) Fail(error);
     return ExitOk;
 }
@@ -81,11 +88,11 @@ int Serve(const Options& options, TrafficLog& log) {
     }
 
     Session session(*port, where, log, options.grams, options.separator, Responder);
-    std::unique_ptr<ControlService> control;
+    std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
         try {
-            control = StartControlService(loop.Context(), options.control->address, options.control->port, session);
+            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, session);
         } catch (const std::system_error& e) {
             Fail("--control " + options.control->address + ":" + std::to_string(options.control->port) + ": " +
                  e.what());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
+#include "AsioContext.h"
 
 // The main loop of a program without a window: an Asio context on the main
 // thread that also serves the link's hand-offs, so that workers reach the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
+#include "AsioContext.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AsioContext.h"
+
 #include <boost/asio/ip/tcp.hpp>
 
 // Lets a new listener bind an address whose last connections are still

@@ -33,7 +33,6 @@ struct TcpPort::Impl {
     std::mutex mutex;
     std::optional<tcp::socket> host;
     std::string hostName;
-    bool open = false;
 
     void Say(const std::string& event) {
         if (onEvent) onEvent(event);
@@ -47,6 +46,25 @@ struct TcpPort::Impl {
         Say("tcp: host " + hostName + " " + why);
     }
 
+    // Bytes the host has sent; false when it has left, which drops it.
+    bool Waiting(std::size_t& count) {
+        boost::system::error_code error;
+        count = host->available(error);
+        if (!error && count == 0) {
+            // Nothing waiting may also mean the host has left: a peek tells.
+            char byte;
+            const std::size_t peeked = host->receive(asio::buffer(&byte, 1), tcp::socket::message_peek, error);
+            if (error == asio::error::would_block) return true;
+            if (!error && peeked == 0) error = asio::error::eof;
+            if (!error) count = host->available(error);
+        }
+        if (error) {
+            Drop(error == asio::error::eof ? "disconnected" : "lost: " + error.message());
+            return false;
+        }
+        return true;
+    }
+
     // Takes every connection that waits: the first becomes the host if there
     // is none, the others are closed at once.
     void AcceptWaiting() {
@@ -56,7 +74,10 @@ struct TcpPort::Impl {
             if (error) return;  // none waiting, or one that gave up already
             tcp::endpoint peer = incoming.remote_endpoint(error);
             const std::string name = error ? std::string("?") : Text(peer);
-            if (host || !open) {
+            // A host that has just left must not turn away the one that follows it.
+            std::size_t ignored;
+            if (host) Waiting(ignored);
+            if (host) {
                 incoming.close(error);
                 Say("tcp: closed a connection from " + name + ": a host is already served");
                 continue;
@@ -97,11 +118,7 @@ std::string TcpPort::Address() const {
     return error ? std::string() : Text(endpoint);
 }
 
-THandle TcpPort::Open(const std::string&, int&) {
-    std::lock_guard lock(FImpl->mutex);
-    FImpl->open = true;
-    return Connection;
-}
+THandle TcpPort::Open(const std::string&, int&) { return Connection; }
 
 bool TcpPort::Configure(THandle, const LineSettings&, int&) {
     // A socket has no line to frame.
@@ -112,22 +129,7 @@ bool TcpPort::BytesWaiting(THandle, std::size_t& count) {
     std::lock_guard lock(FImpl->mutex);
     FImpl->AcceptWaiting();
     count = 0;
-    if (!FImpl->host) return true;
-    boost::system::error_code error;
-    std::size_t waiting = FImpl->host->available(error);
-    if (!error && waiting == 0) {
-        // Nothing waiting may also mean the host has left: a peek tells.
-        char byte;
-        waiting = FImpl->host->receive(asio::buffer(&byte, 1), tcp::socket::message_peek, error);
-        if (error == asio::error::would_block) return true;
-        if (!error && waiting == 0) error = asio::error::eof;
-        if (!error) waiting = FImpl->host->available(error);
-    }
-    if (error) {
-        FImpl->Drop(error == asio::error::eof ? "disconnected" : "lost: " + error.message());
-        return true;
-    }
-    count = waiting;
+    if (FImpl->host && !FImpl->Waiting(count)) count = 0;
     return true;
 }
 
@@ -160,7 +162,6 @@ void TcpPort::Write(THandle, const std::string& bytes) {
 
 void TcpPort::Close(THandle) {
     std::lock_guard lock(FImpl->mutex);
-    FImpl->open = false;
     if (FImpl->host) FImpl->Drop("disconnected: the scale stopped");
 }
 

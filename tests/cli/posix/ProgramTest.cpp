@@ -310,6 +310,17 @@ TEST_F(Program, OneTcpHostAtATime) {
     EXPECT_NE(cli.Command("status").find(" requests=3 replies=3"), std::string::npos);
 }
 
+TEST_F(Program, AHostThatLeavesNeverTurnsAwayTheOneRightAfterIt) {
+    Cli cli({"--tcp", "0"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    for (int round = 0; round < 20; ++round) {
+        // Connected the moment the previous one has closed, before the poll can notice.
+        Host host = Host::Tcp(*where);
+        EXPECT_EQ(host.Ask("$"), "000.000\r") << "round " << round;
+    }
+}
+
 TEST_F(Program, TheLogShowsEveryByteAsTextOrJson) {
     const struct {
         const char* format;
@@ -370,7 +381,7 @@ TEST_F(Program, ListsThePortsTheWindowWouldOffer) {
     }
     EXPECT_GT(lines, 0);
     EXPECT_TRUE(ours);
-    EXPECT_EQ(cli.Process().Wait(5s), 0);
+    EXPECT_EQ(cli.Process().Wait(5s), 0) << cli.ErrorLine(100ms).value_or("");
 }
 
 }  // namespace
