@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "ByteText.h"
 #include "WeightText.h"
 
 #include <CLI/CLI.hpp>
@@ -16,6 +17,9 @@ Exit status:
   0  ended as asked (quit, SIGINT, SIGTERM, --help, --list-ports)
   1  it couldn't run: a port that can't be opened, an address in use
   2  the command line was wrong; nothing was opened)";
+
+// A user's value inside a message: control bytes can't break the line.
+std::string Shown(const std::string& value) { return ReadableBytes(value); }
 
 // A message of CLI11's or ours as one line.
 std::string OneLine(std::string text) {
@@ -114,30 +118,30 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         options.virtualPath = virtualPath;
     } else if (tcpOption->count()) {
         options.mode = Options::Mode::Tcp;
-        if (!ParseEndpoint(tcp, options.tcp)) return usage("--tcp: " + tcp + " is not [ADDRESS:]PORT with a port from 0 to 65535");
+        if (!ParseEndpoint(tcp, options.tcp)) return usage("--tcp: " + Shown(tcp) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
     } else {
         options.mode = Options::Mode::ListPorts;
     }
     if (!weight.empty() || app.count("--weight")) {
         const auto grams = ParseKilograms(weight);
-        if (!grams) return usage("--weight: " + weight + " is not a weight of " + WeightRange);
+        if (!grams) return usage("--weight: " + Shown(weight) + " is not a weight of " + WeightRange);
         options.grams = *grams;
     }
     if (app.count("--separator")) {
         if (separator == "point") options.separator = '.';
         else if (separator == "comma") options.separator = ',';
-        else return usage("--separator: " + separator + " is neither point nor comma");
+        else return usage("--separator: " + Shown(separator) + " is neither point nor comma");
     }
     options.log = logOption->count() > 0 || logFormatOption->count() > 0;
     if (logFormatOption->count()) {
         if (logFormat == "json") options.logFormat = TrafficLog::Format::Json;
         else if (logFormat == "text") options.logFormat = TrafficLog::Format::Text;
-        else return usage("--log-format: " + logFormat + " is neither text nor json");
+        else return usage("--log-format: " + Shown(logFormat) + " is neither text nor json");
     }
     if (controlOption->count()) {
         Endpoint endpoint;
         if (!ParseEndpoint(control, endpoint))
-            return usage("--control: " + control + " is not [ADDRESS:]PORT with a port from 0 to 65535");
+            return usage("--control: " + Shown(control) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
         options.control = endpoint;
     }
     return std::nullopt;

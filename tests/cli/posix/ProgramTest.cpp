@@ -108,6 +108,7 @@ TEST_F(Program, ABadCommandLineIsRefusedInOneLineAndOpensNothing) {
         {{"--virtual", link, "--weight", "1.2345"}, "--weight: 1.2345 is not a weight of " + weightRange + " (see --help)"},
         {{"--virtual", link, "--weight", "abc"}, "--weight: abc is not a weight of " + weightRange + " (see --help)"},
         {{"--virtual", link, "--weight="}, "--weight..."},
+        {{"--virtual", link, "--weight", "1\n2"}, "--weight: 1<LF>2 is not a weight of " + weightRange + " (see --help)"},
         {{"--tcp", port, "--weight", "-1"}, "--weight..."},
         {{"--tcp", port, "--weight"}, "--weight..."},
         {{"--tcp", port, "--separator", "dot"}, "--separator: dot is neither point nor comma (see --help)"},
@@ -308,6 +309,19 @@ TEST_F(Program, OneTcpHostAtATime) {
     Host next = Host::Tcp(*where);
     EXPECT_EQ(next.Ask("$"), "003.500\r");
     EXPECT_NE(cli.Command("status").find(" requests=3 replies=3"), std::string::npos);
+}
+
+TEST_F(Program, AnAddressInUseEndsWithTheReasonAndAnOpenAddressIsWarnedOf) {
+    Cli first({"--tcp", "0.0.0.0:0"});
+    EXPECT_EQ(first.ErrorLine(), "simbalanza-cli: warning: --tcp listens on 0.0.0.0: anyone who can reach it can read the scale");
+    const auto where = first.Ready();
+    ASSERT_TRUE(where);
+    const std::string port = where->substr(where->rfind(':') + 1);
+    Cli second({"--tcp", "0.0.0.0:" + port});
+    EXPECT_EQ(second.Process().Wait(5s), 1);
+    second.ErrorLine();  // the warning
+    EXPECT_EQ(second.ErrorLine(), "simbalanza-cli: can't listen on 0.0.0.0:" + port + ": Address already in use");
+    EXPECT_FALSE(second.Process().ReadLine(100ms));
 }
 
 TEST_F(Program, AHostThatLeavesNeverTurnsAwayTheOneRightAfterIt) {
