@@ -255,4 +255,17 @@ TEST_F(ProgramWin32, OneTcpHostAtATimeAndTheLog) {
     EXPECT_EQ(next.Ask("$"), "002.250\r");
 }
 
+TEST_F(ProgramWin32, ListsThePortsTheWindowWouldOffer) {
+    Cli cli({"--list-ports"});
+    int lines = 0;
+    while (const auto line = cli.Line(5s)) {
+        ++lines;
+        const auto tab = line->find('\t');
+        ASSERT_NE(tab, std::string::npos) << *line;
+        EXPECT_EQ(line->rfind("COM", 0), 0u) << *line;
+    }
+    EXPECT_GT(lines, 0);
+    EXPECT_EQ(cli.EndsWithin(5s), 0);
+}
+
 }  // namespace
