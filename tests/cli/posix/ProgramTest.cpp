@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,31 @@ TEST_F(Program, SignalsFreeThePortRemoveTheLinkAndEndWithZero) {
         ASSERT_GE(fd, 0);
         EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << signal;
         ::close(fd);
+    }
+}
+
+TEST_F(Program, ASignalInTheMiddleOfAFloodStillEndsCleanly) {
+    for (int round = 0; round < 5; ++round) {
+        const Scratch scratch;
+        const std::string link = scratch.Path("scale");
+        Cli cli({"--virtual", link, "--log"});
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where);
+        Host host = Host::Terminal(*where);
+        std::atomic<bool> flooding{true};
+        std::thread flood([&] {
+            while (flooding.load() && host.Send("$$$$")) std::this_thread::sleep_for(100us);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + 30 * round));
+        cli.Process().Signal(SIGTERM);
+        // Its stderr is read meanwhile, so a full pipe can't be what holds it.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline && cli.ErrorLine(100ms)) {
+        }
+        EXPECT_EQ(cli.Process().Wait(5s), 0) << "round " << round;
+        flooding.store(false);
+        flood.join();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "round " << round;
     }
 }
 
