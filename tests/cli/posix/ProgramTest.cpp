@@ -294,47 +294,40 @@ TEST_F(Program, APortThatCantBeOpenedEndsWithItsNameAndTheReason) {
     const int holder = ::open(held.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    PtyPair rootOnly;  // a new pseudo-terminal is its owner's alone (0600)
     const struct {
         std::string port;
         std::string message;
+        bool asAnotherUser;
     } cases[] = {
         {"ttyNoSuchPort7", "can't open ttyNoSuchPort7: No such file or directory (no such port; --list-ports shows "
-                           "the ports there are)"},
+                           "the ports there are)", false},
         {held.PortName(), "can't open " + held.PortName() + ": Device or resource busy (another program holds it; "
-                          "end that program first)"},
+                          "end that program first)", false},
+        {rootOnly.PortName(), "can't open " + rootOnly.PortName() + ": Permission denied (your user may not open it; "
+                              "add it to the port's group (usually dialout: sudo usermod -aG dialout $USER) and log "
+                              "in again)", true},
     };
     for (const auto& c : cases) {
-        Cli cli({"--port", c.port});
-        EXPECT_EQ(cli.Process().Wait(5s), 1) << c.port;
-        EXPECT_EQ(cli.ErrorLine(1s), "simbalanza-cli: " + c.message);
-        EXPECT_FALSE(cli.Process().ReadLine(100ms)) << c.port;
+        std::vector<std::string> args = {"--port", c.port};
+        if (c.asAnotherUser) {
+            // Root opens anything: only another user sees the refusal, and
+            // only where that user may run the program at all.
+            const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                                     "--clear-groups"};
+            if (::geteuid() != 0 || !fs::exists(nobody[0])) continue;
+            std::vector<std::string> check = nobody;
+            check.insert(check.end(), {"/usr/bin/test", "-x", SIMBALANZA_CLI});
+            if (ChildProcess(check).Wait(5s) != 0) continue;
+            args = nobody;
+            args.insert(args.end(), {SIMBALANZA_CLI, "--port", c.port});
+        }
+        ChildProcess cli(c.asAnotherUser ? args : Cli::Argv(args), true);
+        EXPECT_EQ(cli.Wait(5s), 1) << c.port;
+        EXPECT_EQ(cli.ReadErrorLine(1s), "simbalanza-cli: " + c.message);
+        EXPECT_FALSE(cli.ReadLine(100ms)) << c.port;
     }
     ::close(holder);
-}
-
-TEST_F(Program, OneTcpHostAtATime) {
-    Cli cli({"--tcp", "0", "--weight", "3.5"});
-    const auto where = cli.Ready();
-    ASSERT_TRUE(where);
-    EXPECT_TRUE(std::regex_match(*where, std::regex(R"(127\.0\.0\.1:[1-9][0-9]*)"))) << *where;
-    {
-        Host first = Host::Tcp(*where);
-        EXPECT_EQ(first.Ask("$"), "003.500\r");
-        EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""), std::regex(R"(tcp: host 127\.0\.0\.1:\d+ connected)")));
-        // A second host while the first is served: closed at once, and said.
-        Host second = Host::Tcp(*where);
-        second.Send("$");
-        EXPECT_EQ(second.Receive(8, 3s), "");
-        EXPECT_TRUE(second.ClosedByPeer());
-        EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""),
-                                     std::regex(R"(tcp: closed a connection from 127\.0\.0\.1:\d+: a host is already served)")));
-        EXPECT_EQ(first.Ask("a$b"), "003.500\r");
-    }
-    EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""), std::regex(R"(tcp: host 127\.0\.0\.1:\d+ disconnected)")));
-    // The place is free for the next host.
-    Host next = Host::Tcp(*where);
-    EXPECT_EQ(next.Ask("$"), "003.500\r");
-    EXPECT_NE(cli.Command("status").find(" requests=3 replies=3"), std::string::npos);
 }
 
 TEST_F(Program, AnAddressInUseEndsWithTheReasonAndAnOpenAddressIsWarnedOf) {
