@@ -18,6 +18,17 @@ Exit status:
   1  it couldn't run: a port that can't be opened, an address in use
   2  the command line was wrong; nothing was opened)";
 
+// What each option's value may be, for messages.
+const std::pair<const char*, std::string> Takes[] = {
+    {"--port", "a port name as --list-ports shows it"},
+    {"--virtual", "the path of the link to make"},
+    {"--tcp", "[ADDRESS:]PORT with a port from 0 to 65535"},
+    {"--control", "[ADDRESS:]PORT with a port from 0 to 65535"},
+    {"--weight", std::string("a weight of ") + WeightRange},
+    {"--separator", "point or comma"},
+    {"--log-format", "text or json"},
+};
+
 // A user's value inside a message: control bytes can't break the line.
 std::string Shown(const std::string& value) { return ReadableBytes(value); }
 
@@ -102,7 +113,11 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         app.exit(e, out, err);
         return ExitOk;
     } catch (const CLI::ParseError& e) {
-        return usage(e.what());
+        // A value missing or given twice: say what the option takes.
+        const std::string what = e.what();
+        for (const auto& [option, takes] : Takes)
+            if (what.rfind(std::string(option) + ":", 0) == 0) return usage(std::string(option) + ": takes one value, " + takes);
+        return usage(what);
     }
 
     const int modes = static_cast<int>(portOption->count() > 0) + static_cast<int>(virtualOption->count() > 0) +
