@@ -64,6 +64,8 @@ int ListPorts() {
 // Answers until asked to end; the exit status.
 int Serve(const Options& options, TrafficLog& log) {
     ConsoleLoop loop;
+    // From the start, so that a request to end never leaves a link behind.
+    StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
 
     // Where it answers; the objects outlive the session that uses them.
     std::unique_ptr<VirtualPair> pair;
@@ -104,7 +106,6 @@ int Serve(const Options& options, TrafficLog& log) {
         return ExitFailure;
     }
 
-    StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
     session.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
     ConsoleInput input(loop.Context(), [&session](const std::string& line) { Print(session.Execute(line)); });
     Print("ready " + session.Shown() + (control ? " control " + control->Address() : ""));
