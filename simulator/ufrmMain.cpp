@@ -2,20 +2,6 @@
 
 #include "uPeso.h"
 
-#include <cstdio>
-
-void ListarPuertos(TStrings& Lista, const TCrearMapa& CrearMapa) {
-    Lista.Clear();
-    std::unique_ptr<DeviceMap> Mapa = CrearMapa();
-    if (!Mapa->Open()) return;
-    struct Cerrar {
-        DeviceMap& Mapa;
-        ~Cerrar() { Mapa.Close(); }
-    } cerrar{*Mapa};
-    for (const std::string& Nombre : Mapa->ValueNames()) Lista.Add(Nombre);
-    for (int i = Lista.Count() - 1; i >= 0; --i) Lista.Put(i, Mapa->ReadText(Lista.Get(i)));
-}
-
 namespace {
 
 using TEvento = void (TfrmMain::*)(TObject*);
@@ -110,11 +96,7 @@ void TfrmMain::FormCreate(TObject* Sender) {
     tbPesoChange(Sender);
     ListarPuertos(cmbPuerto->Items(), FCrearMapa);
     if (cmbPuerto->Items().Count() == 0) {
-        char Nombre[16];
-        for (int n = 1; n <= 99; ++n) {
-            std::snprintf(Nombre, sizeof Nombre, "COM%d", n);
-            cmbPuerto->Items().Add(Nombre);
-        }
+        AgregarPuertosCom(cmbPuerto->Items());
     }
     if (cmbPuerto->Items().Count() > 0) cmbPuerto->ItemIndex(0);
 }

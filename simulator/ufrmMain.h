@@ -1,21 +1,11 @@
 #pragma once
 
-#include "DeviceMap.h"
 #include "Forms.h"
-#include "Strings.h"
 #include "uEnlace.h"
+#include "uPuertos.h"
 
-#include <functional>
 #include <memory>
 #include <string>
-
-// Where the port list comes from; tests stand in a map of their own.
-using TCrearMapa = std::function<std::unique_ptr<DeviceMap>()>;
-
-// Fills `Lista` with the port names of the device map, in the map's order.
-// A map that can't be opened leaves it empty; a value that can't be read
-// raises, leaving the entries not yet read as their value names.
-void ListarPuertos(TStrings& Lista, const TCrearMapa& CrearMapa = SystemDeviceMap);
 
 // The program's window: the weight display, the slider, the separator, the
 // port and the button that starts and stops answering.

@@ -5,6 +5,7 @@
 #include "RegistryDeviceMap.h"
 #include "Wine.h"
 #include "WindowText.h"
+#include "WindowsPath.h"
 #include "uEnlace.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Wine runs the tests with the Linux path of the program; Z: is its root.
-std::string ProgramPath() {
-    std::string path = SIMBALANZA_EXE;
-    if (!path.empty() && path.front() == '/') {
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        path = "Z:" + path;
-    }
-    return path;
-}
+std::string ProgramPath() { return WindowsPath(SIMBALANZA_EXE); }
 
 HWND Child(HWND parent, const std::string& className, const std::string& text = {}) {
     for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))

@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "WriteAll.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -11,18 +12,19 @@
 
 extern char** environ;
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
-    int in[2], out[2];
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool captureErrors) {
+    int in[2], out[2], err[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
+    if (::pipe2(out, O_CLOEXEC) != 0 || (captureErrors && ::pipe2(err, O_CLOEXEC) != 0)) {
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0) ::close(fd);
         throw std::runtime_error("no pipe");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (captureErrors) posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -31,11 +33,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
+    if (captureErrors) ::close(err[1]);
     FInput = in[1];
     FOutput = out[0];
+    FErrors = err[0];
     if (failed) {
         ::close(FInput);
         ::close(FOutput);
+        if (FErrors >= 0) ::close(FErrors);
         throw std::runtime_error("can't start " + argv[0]);
     }
     FPid = pid;
@@ -48,26 +53,40 @@ ChildProcess::~ChildProcess() {
         Wait(std::chrono::seconds(2));
     }
     if (FOutput >= 0) ::close(FOutput);
+    if (FErrors >= 0) ::close(FErrors);
 }
 
 std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds limit) {
+    return ReadLineFrom(FOutput, FPending, limit);
+}
+
+std::optional<std::string> ChildProcess::ReadErrorLine(std::chrono::milliseconds limit) {
+    if (FErrors < 0) return std::nullopt;
+    return ReadLineFrom(FErrors, FErrorsPending, limit);
+}
+
+std::optional<std::string> ChildProcess::ReadLineFrom(int fd, std::string& pending, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (const auto nl = FPending.find('\n'); nl != std::string::npos) {
-            std::string line = FPending.substr(0, nl);
-            FPending.erase(0, nl + 1);
+        if (const auto nl = pending.find('\n'); nl != std::string::npos) {
+            std::string line = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
             return line;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
-        pollfd p{FOutput, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
         char buffer[256];
-        const ssize_t n = ::read(FOutput, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0) return std::nullopt;  // it closed its output
-        FPending.append(buffer, static_cast<std::size_t>(n));
+        pending.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+bool ChildProcess::Send(const std::string& bytes) {
+    return FInput >= 0 && WriteAll(FInput, bytes.data(), bytes.size());
 }
 
 void ChildProcess::CloseInput() {

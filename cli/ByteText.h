@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Bytes as a person reads them: printable ASCII as it is, control bytes by
+// their names ("<CR>", "<NUL>", "<DEL>"), '<' itself and bytes from 0x80 on
+// as their code ("<0x3C>", "<0xFF>"), so the text is never ambiguous.
+std::string ReadableBytes(std::string_view bytes);
+
+// Bytes in hexadecimal, two lower-case digits each, separated by spaces.
+std::string HexBytes(std::string_view bytes);

@@ -1,0 +1,22 @@
+// --control: the HTTP interface behind the program's control seam.
+#include "ControlInterface.h"
+#include "ControlServer.h"
+
+namespace {
+
+class HttpControl final : public ControlInterface {
+public:
+    HttpControl(boost::asio::io_context& loop, const std::string& address, unsigned short port, Control& control)
+        : FServer(loop, address, port, control) {}
+    std::string Address() const override { return FServer.Address(); }
+
+private:
+    ControlServer FServer;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlInterface> StartControlInterface(boost::asio::io_context& loop, const std::string& address,
+                                                        unsigned short port, Control& control) {
+    return std::make_unique<HttpControl>(loop, address, port, control);
+}

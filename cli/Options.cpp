@@ -1,0 +1,163 @@
+#include "Options.h"
+
+#include "ByteText.h"
+#include "WeightText.h"
+
+#include <CLI/CLI.hpp>
+
+namespace {
+
+constexpr const char* Program = "simbalanza-cli";
+
+constexpr const char* Footer = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
+  weight KG, separator point|comma, status, start, stop, quit
+It prints "ready WHERE" on standard output once it answers.
+
+Exit status:
+  0  ended as asked (quit, SIGINT, SIGTERM, --help, --list-ports)
+  1  it couldn't run: a port that can't be opened, an address in use
+  2  the command line was wrong; nothing was opened)";
+
+// What each option's value may be, for messages.
+const std::pair<const char*, std::string> Takes[] = {
+    {"--port", "a port name as --list-ports shows it"},
+    {"--virtual", "the path of the link to make"},
+    {"--tcp", "[ADDRESS:]PORT with a port from 0 to 65535"},
+    {"--control", "[ADDRESS:]PORT with a port from 0 to 65535"},
+    {"--weight", std::string("a weight of ") + WeightRange},
+    {"--separator", "point or comma"},
+    {"--log-format", "text or json"},
+};
+
+// A user's value inside a message: control bytes can't break the line.
+std::string Shown(const std::string& value) { return ReadableBytes(value); }
+
+// A message of CLI11's or ours as one line.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+bool ParsePort(const std::string& text, unsigned short& port) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > 65535) return false;
+    port = static_cast<unsigned short>(value);
+    return true;
+}
+
+}  // namespace
+
+bool ParseEndpoint(const std::string& text, Endpoint& endpoint) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        endpoint.address = "127.0.0.1";
+        return ParsePort(text, endpoint.port);
+    }
+    std::string address = text.substr(0, colon);
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
+    else if (address.find(':') != std::string::npos)
+        return false;  // an IPv6 address needs its brackets
+    if (address.empty()) return false;
+    endpoint.address = address;
+    return ParsePort(text.substr(colon + 1), endpoint.port);
+}
+
+std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
+                                std::ostream& err) {
+    CLI::App app("A weighing scale on a serial line, a virtual pair or TCP, without a window: any "
+                 "request holding \"$\" gets the weight as \"012.345\" and a carriage return.",
+                 Program);
+    app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
+    app.footer(Footer);
+    app.get_formatter()->column_width(32);
+
+    bool listPorts = false, logTraffic = false;
+    std::string port, virtualPath, tcp, weight, separator, logFormat, control;
+    auto* portOption = app.add_option("--port", port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
+                           ->type_name("NAME");
+    auto* virtualOption =
+        app.add_option("--virtual", virtualPath,
+                       "Make a virtual pair and answer on it; the host's end is printed, and PATH, when given, "
+                       "becomes a link to it")
+            ->type_name("[PATH]")
+            ->expected(0, 1);
+    auto* tcpOption = app.add_option("--tcp", tcp, "Answer one TCP host at a time (address 127.0.0.1 unless given)")
+                          ->type_name("[ADDRESS:]PORT");
+    auto* listOption = app.add_flag("--list-ports", listPorts, "Print the ports the window would offer (name, tab, device) and end");
+    app.add_option("--weight", weight, "The weight to answer, 0 to 15.000 (default 0.000)")->type_name("KG");
+    app.add_option("--separator", separator, "The decimal separator (default point)")->type_name("point|comma");
+    auto* logOption = app.add_flag("--log", logTraffic, "One line on stderr for every delivery and reply");
+    auto* logFormatOption =
+        app.add_option("--log-format", logFormat, "The log's lines as text (default) or JSON; turns the log on")
+            ->type_name("text|json");
+    auto* controlOption =
+        app.add_option("--control", control, "HTTP control interface (address 127.0.0.1 unless given; 0 picks a port)")
+            ->type_name("[ADDRESS:]PORT");
+
+    auto usage = [&](const std::string& message) {
+        err << Program << ": " << OneLine(message) << " (see --help)\n";
+        return std::optional<int>(ExitUsage);
+    };
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        // --help and --version
+        app.exit(e, out, err);
+        return ExitOk;
+    } catch (const CLI::ParseError& e) {
+        // A value missing or given twice: say what the option takes.
+        const std::string what = e.what();
+        for (const auto& [option, takes] : Takes)
+            if (what.rfind(std::string(option) + ":", 0) == 0) return usage(std::string(option) + ": takes one value, " + takes);
+        return usage(what);
+    }
+
+    const int modes = static_cast<int>(portOption->count() > 0) + static_cast<int>(virtualOption->count() > 0) +
+                      static_cast<int>(tcpOption->count() > 0) + static_cast<int>(listOption->count() > 0);
+    if (modes != 1) return usage("give one of --port, --virtual, --tcp or --list-ports");
+
+    if (portOption->count()) {
+        if (port.empty()) return usage("--port: needs a port name");
+        options.mode = Options::Mode::Port;
+        options.port = port;
+    } else if (virtualOption->count()) {
+        options.mode = Options::Mode::Virtual;
+        options.virtualPath = virtualPath;
+    } else if (tcpOption->count()) {
+        options.mode = Options::Mode::Tcp;
+        if (!ParseEndpoint(tcp, options.tcp)) return usage("--tcp: " + Shown(tcp) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
+    } else {
+        options.mode = Options::Mode::ListPorts;
+    }
+    if (!weight.empty() || app.count("--weight")) {
+        const auto grams = ParseKilograms(weight);
+        if (!grams) return usage("--weight: " + Shown(weight) + " is not a weight of " + WeightRange);
+        options.grams = *grams;
+    }
+    if (app.count("--separator")) {
+        if (separator == "point") options.separator = '.';
+        else if (separator == "comma") options.separator = ',';
+        else return usage("--separator: " + Shown(separator) + " is neither point nor comma");
+    }
+    options.log = logOption->count() > 0 || logFormatOption->count() > 0;
+    if (logFormatOption->count()) {
+        if (logFormat == "json") options.logFormat = TrafficLog::Format::Json;
+        else if (logFormat == "text") options.logFormat = TrafficLog::Format::Text;
+        else return usage("--log-format: " + Shown(logFormat) + " is neither text nor json");
+    }
+    if (controlOption->count()) {
+        Endpoint endpoint;
+        if (!ParseEndpoint(control, endpoint))
+            return usage("--control: " + Shown(control) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
+        options.control = endpoint;
+    }
+    return std::nullopt;
+}

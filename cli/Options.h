@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TrafficLog.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+// The program's exit statuses.
+enum ExitStatus : int {
+    ExitOk = 0,       // ended as asked (quit, a signal, --help, --list-ports)
+    ExitFailure = 1,  // couldn't do it: a port that won't open, an address in use
+    ExitUsage = 2,    // the command line was wrong; nothing was opened
+};
+
+// An address to listen on, "[ADDRESS:]PORT".
+struct Endpoint {
+    std::string address = "127.0.0.1";
+    unsigned short port = 0;
+};
+
+// Reads "[ADDRESS:]PORT" ("5000", "0.0.0.0:5000", "[::1]:5000"); false when malformed.
+bool ParseEndpoint(const std::string& text, Endpoint& endpoint);
+
+struct Options {
+    enum class Mode { Port, Virtual, Tcp, ListPorts };
+
+    Mode mode = Mode::Port;
+    std::string port;         // --port
+    std::string virtualPath;  // --virtual's optional link
+    Endpoint tcp;
+    int grams = 0;
+    char separator = '.';
+    bool log = false;
+    TrafficLog::Format logFormat = TrafficLog::Format::Text;
+    std::optional<Endpoint> control;
+};
+
+// Reads the command line into `options`. When the program must end at once
+// (--help, --version, a usage error) it says so on `out` or `err` and gives
+// the exit status.
+std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
+                                std::ostream& err);

@@ -1,0 +1,38 @@
+#include "TrafficLog.h"
+
+#include "ByteText.h"
+
+#include <nlohmann/json.hpp>
+
+TrafficLog::TrafficLog(LineBacklog& out, Format format, bool traffic, std::chrono::steady_clock::time_point start)
+    : FOut(out), FFormat(format), FTraffic(traffic), FStart(start) {}
+
+long long TrafficLog::Milliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart).count();
+}
+
+void TrafficLog::Event(const std::string& text) {
+    if (FFormat == Format::Json) {
+        // A port name needn't be UTF-8.
+        FOut.Add(nlohmann::ordered_json{{"ms", Milliseconds()}, {"event", text}}.dump(
+            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    } else {
+        FOut.Add(text);
+    }
+}
+
+void TrafficLog::Add(const char* direction, std::string_view bytes) {
+    const auto ms = Milliseconds();
+    if (FFormat == Format::Json) {
+        const nlohmann::ordered_json line = {
+            {"ms", ms}, {"dir", direction}, {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}};
+        FOut.Add(line.dump());
+    } else {
+        FOut.Add(std::to_string(ms) + " " + direction + " " + ReadableBytes(bytes) + " | " + HexBytes(bytes));
+    }
+}
+
+std::string TrafficLog::DropNotice(Format format, std::uint64_t dropped) {
+    if (format == Format::Json) return nlohmann::json{{"dropped", dropped}}.dump();
+    return "log: dropped " + std::to_string(dropped) + " lines that stderr couldn't take in time";
+}

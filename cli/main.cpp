@@ -1,0 +1,136 @@
+// simbalanza-cli: the scale without a window, for automated tests.
+#include "ConsoleInput.h"
+#include "ConsoleLoop.h"
+#include "ControlInterface.h"
+#include "LineBacklog.h"
+#include "Options.h"
+#include "Session.h"
+#include "StopRequests.h"
+#include "TcpPort.h"
+#include "TrafficLog.h"
+#include "VirtualPair.h"
+#include "uPeso.h"
+#include "uPuertos.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+constexpr const char* Program = "simbalanza-cli";
+
+// One line on stdout, at once: scripts wait for it.
+void Print(const std::string& line) {
+    const std::string text = line + '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void Fail(const std::string& message) { std::cerr << Program << ": " << message << '\n'; }
+
+bool IsLoopback(const std::string& address) {
+    boost::system::error_code error;
+    const auto ip = boost::asio::ip::make_address(address, error);
+    return !error && ip.is_loopback();
+}
+
+void WarnIfReachable(const char* option, const std::string& address) {
+    if (!IsLoopback(address))
+        Fail(std::string("warning: ") + option + " listens on " + address +
+             ": anyone who can reach it can read the scale" +
+             (std::string(option) == "--control" ? " and change it" : ""));
+}
+
+int ListPorts() {
+    std::vector<std::string> errors;
+    std::vector<TPuertoOfrecido> puertos;
+    try {
+        puertos = PuertosOfrecidos(errors);
+    } catch (const std::exception& e) {
+        Fail(std::string("can't list the ports: ") + e.what());
+        return ExitFailure;
+    }
+    for (const TPuertoOfrecido& puerto : puertos) Print(puerto.Nombre + "\t" + puerto.Dispositivo);
+    for (const std::string& error : errors) Fail(error);
+    return ExitOk;
+}
+
+// Answers until asked to end; the exit status.
+int Serve(const Options& options, TrafficLog& log) {
+    ConsoleLoop loop;
+    // From the start, so that a request to end never leaves a link behind.
+    StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
+
+    // Where it answers; the objects outlive the session that uses them.
+    std::unique_ptr<VirtualPair> pair;
+    std::unique_ptr<TcpPort> tcp;
+    SerialPort* port = &SystemSerialPort();
+    Session::Where where{options.port, options.port};
+    try {
+        if (options.mode == Options::Mode::Virtual) {
+            pair = std::make_unique<VirtualPair>(options.virtualPath);
+            port = pair.get();
+            where = {pair->HostEnd(), pair->HostEnd()};
+        } else if (options.mode == Options::Mode::Tcp) {
+            WarnIfReachable("--tcp", options.tcp.address);
+            tcp = std::make_unique<TcpPort>(options.tcp.address, options.tcp.port,
+                                            [&log](const std::string& event) { log.Event(event); });
+            port = tcp.get();
+            where = {tcp->Address(), tcp->Address()};
+        }
+    } catch (const Exception& e) {
+        Fail(e.Message());
+        return ExitFailure;
+    }
+
+    Session session(*port, where, log, options.grams, options.separator, Responder);
+    std::unique_ptr<ControlInterface> control;
+    if (options.control) {
+        WarnIfReachable("--control", options.control->address);
+        try {
+            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, session);
+        } catch (const std::system_error& e) {
+            Fail("--control " + options.control->address + ":" + std::to_string(options.control->port) + ": " +
+                 e.what());
+            return ExitFailure;
+        }
+    }
+    if (const Control::Result started = session.Start(); !started.ok) {
+        Fail(started.error);
+        return ExitFailure;
+    }
+
+    session.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
+    ConsoleInput input(loop.Context(), [&session](const std::string& line) { Print(session.Execute(line)); });
+    Print("ready " + session.Shown() + (control ? " control " + control->Address() : ""));
+    loop.Run();
+    session.Stop();
+    return ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    Options options;
+    if (const auto status = ParseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
+    if (options.mode == Options::Mode::ListPorts) return ListPorts();
+
+    const TrafficLog::Format format = options.logFormat;
+    LineBacklog backlog(WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); });
+    TrafficLog log(backlog, format, options.log, start);
+    const int status = Serve(options, log);
+    // The port is free and the link gone by now: a stderr that nobody reads
+    // must not keep the program alive.
+    if (!backlog.Drain(std::chrono::seconds(1))) {
+        std::fflush(stdout);
+        std::_Exit(status);
+    }
+    return status;
+}

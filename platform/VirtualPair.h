@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Exception.h"
+#include "SerialPort.h"
+
+#include <string>
+
+// A virtual pair that can't be made, or whose link can't be.
+class EVirtualPair : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A pseudo-terminal pair of the program's own, standing where a serial port
+// stands: the link answers on one end, a host opens the other by its path
+// and configures it as it likes. The pair lasts as long as this object, and
+// the host may close and reopen its end as often as it wants: that is never
+// a lost port. Open ignores the name it is given.
+class VirtualPair final : public SerialPort {
+public:
+    // `linkPath`, when given, becomes a symbolic link to the host's end for
+    // the pair's life. Anything already there is kept and refused, except a
+    // link to a pseudo-terminal that is gone (left by a run that was killed).
+    explicit VirtualPair(const std::string& linkPath = {});
+    ~VirtualPair() override;
+    VirtualPair(const VirtualPair&) = delete;
+    VirtualPair& operator=(const VirtualPair&) = delete;
+
+    // The host's end, "/dev/pts/7".
+    const std::string& HostEnd() const { return FHostEnd; }
+
+    THandle Open(const std::string& name, int& error) override;
+    bool Configure(THandle port, const LineSettings& line, int& error) override;
+    bool BytesWaiting(THandle port, std::size_t& count) override;
+    bool Read(THandle port, char* buffer, std::size_t count, std::size_t& done) override;
+    bool Lost(THandle port) override;
+    void Write(THandle port, const std::string& bytes) override;
+    void Close(THandle port) override;
+    void Pause(unsigned milliseconds) override;
+
+private:
+    THandle FOurEnd = INVALID_HANDLE_VALUE;
+    // Held so that the host's close never hangs up our end.
+    THandle FHostHeld = INVALID_HANDLE_VALUE;
+    std::string FHostEnd;
+    std::string FLinkPath;
+};

@@ -1,0 +1,123 @@
+// Virtual pairs on POSIX: a pseudo-terminal's master is our end.
+#include "VirtualPair.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+std::string LinkTarget(const std::string& path) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+// A link we may replace: one to a pseudo-terminal that no longer exists.
+bool IsLeftOver(const std::string& path) {
+    struct stat own{};
+    if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return false;
+    if (LinkTarget(path).rfind("/dev/pts/", 0) != 0) return false;
+    struct stat target{};
+    return ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
+}
+
+void MakeLink(const std::string& target, const std::string& path) {
+    if (::symlink(target.c_str(), path.c_str()) == 0) return;
+    if (errno != EEXIST) throw EVirtualPair(Reason("can't make the link " + path));
+    if (!IsLeftOver(path))
+        throw EVirtualPair(path + " already exists; it is left as it is (remove it or choose another path)");
+    // Made aside and renamed over, so the path never points nowhere or elsewhere.
+    const std::string aside = path + ".new" + std::to_string(::getpid());
+    if (::symlink(target.c_str(), aside.c_str()) != 0)
+        throw EVirtualPair(Reason("can't make the link " + path));
+    if (::rename(aside.c_str(), path.c_str()) != 0) {
+        const std::string reason = Reason("can't make the link " + path);
+        ::unlink(aside.c_str());
+        throw EVirtualPair(reason);
+    }
+}
+
+}  // namespace
+
+VirtualPair::VirtualPair(const std::string& linkPath) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) throw EVirtualPair(Reason("can't make a pseudo-terminal"));
+    FOurEnd = master;
+    try {
+        char name[128];
+        if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0)
+            throw EVirtualPair(Reason("can't make a pseudo-terminal"));
+        FHostEnd = name;
+        // Our replies must never wait for a host that doesn't read.
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave < 0) throw EVirtualPair(Reason("can't open " + FHostEnd));
+        FHostHeld = slave;
+        // A new terminal is cooked and echoes: the host would wait for line
+        // ends and we would read our replies back. Raw until the host says otherwise.
+        termios tio{};
+        if (::tcgetattr(slave, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            tio.c_cflag |= CLOCAL | CREAD;
+            ::cfsetispeed(&tio, B9600);
+            ::cfsetospeed(&tio, B9600);
+            ::tcsetattr(slave, TCSANOW, &tio);
+        }
+        if (!linkPath.empty()) {
+            MakeLink(FHostEnd, linkPath);
+            FLinkPath = linkPath;
+        }
+    } catch (...) {
+        if (FHostHeld != INVALID_HANDLE_VALUE) ::close(static_cast<int>(FHostHeld));
+        ::close(master);
+        throw;
+    }
+}
+
+VirtualPair::~VirtualPair() {
+    // Only our own link: whatever took its place since is left alone.
+    if (!FLinkPath.empty() && LinkTarget(FLinkPath) == FHostEnd) ::unlink(FLinkPath.c_str());
+    ::close(static_cast<int>(FHostHeld));
+    ::close(static_cast<int>(FOurEnd));
+}
+
+THandle VirtualPair::Open(const std::string&, int&) {
+    // What the host sent while nobody answered is gone, as on a closed port.
+    char discard[1024];
+    while (::read(static_cast<int>(FOurEnd), discard, sizeof discard) > 0) {
+    }
+    return FOurEnd;
+}
+
+bool VirtualPair::Configure(THandle, const LineSettings&, int&) {
+    // The line is the host's to set.
+    return true;
+}
+
+// Polling, reading and writing a descriptor are the serial port's own.
+bool VirtualPair::BytesWaiting(THandle port, std::size_t& count) { return SystemSerialPort().BytesWaiting(port, count); }
+
+bool VirtualPair::Read(THandle port, char* buffer, std::size_t count, std::size_t& done) {
+    return SystemSerialPort().Read(port, buffer, count, done);
+}
+
+bool VirtualPair::Lost(THandle) {
+    // We hold the host's end ourselves: nothing the host does hangs us up.
+    return false;
+}
+
+void VirtualPair::Write(THandle port, const std::string& bytes) { SystemSerialPort().Write(port, bytes); }
+
+void VirtualPair::Close(THandle) {
+    // The pair stays for the host until the program ends.
+}
+
+void VirtualPair::Pause(unsigned milliseconds) { SystemSerialPort().Pause(milliseconds); }

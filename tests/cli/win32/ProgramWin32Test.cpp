@@ -1,0 +1,271 @@
+// simbalanza-cli.exe run as a user's test pipeline runs it, under Wine: its
+// standard input and output as pipes, a COM port of the harness's pairs, a
+// TCP host, the traffic log on stderr.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "PtyPair.h"
+#include "WindowsApi.h"
+#include "WindowsPath.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string ProgramPath() { return WindowsPath(SIMBALANZA_CLI_EXE); }
+
+// One end of a pipe that is read line by line without blocking past a limit.
+class LineReader {
+public:
+    explicit LineReader(HANDLE pipe) : FPipe(pipe) {}
+    std::optional<std::string> Line(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        for (;;) {
+            if (const auto nl = FPending.find('\n'); nl != std::string::npos) {
+                std::string line = FPending.substr(0, nl);
+                FPending.erase(0, nl + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return line;
+            }
+            DWORD available = 0;
+            if (!::PeekNamedPipe(FPipe, nullptr, 0, nullptr, &available, nullptr)) return std::nullopt;
+            if (available == 0) {
+                if (Clock::now() > deadline) return std::nullopt;
+                std::this_thread::sleep_for(2ms);
+                continue;
+            }
+            char buffer[512];
+            DWORD got = 0;
+            if (!::ReadFile(FPipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr)) return std::nullopt;
+            FPending.append(buffer, got);
+        }
+    }
+
+private:
+    HANDLE FPipe;
+    std::string FPending;
+};
+
+// The program with its three standard handles as pipes; ended at the end.
+class Cli {
+public:
+    explicit Cli(const std::vector<std::string>& args) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE inRead, outWrite, errWrite;
+        ::CreatePipe(&inRead, &FIn, &inherit, 0);
+        ::CreatePipe(&FOut, &outWrite, &inherit, 0);
+        ::CreatePipe(&FErr, &errWrite, &inherit, 0);
+        for (HANDLE own : {FIn, FOut, FErr}) ::SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = inRead;
+        startup.hStdOutput = outWrite;
+        startup.hStdError = errWrite;
+        const std::string path = ProgramPath();
+        std::string commandLine = "\"" + path + "\"";
+        for (const std::string& a : args) commandLine += " " + a;
+        FStarted = ::CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                    &startup, &FInfo) != 0;
+        for (HANDLE theirs : {inRead, outWrite, errWrite}) ::CloseHandle(theirs);
+        FOutLines.emplace(FOut);
+        FErrLines.emplace(FErr);
+    }
+    ~Cli() {
+        if (FStarted) {
+            if (::WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT) {
+                Send("quit\n");
+                if (::WaitForSingleObject(FInfo.hProcess, 5000) == WAIT_TIMEOUT) ::TerminateProcess(FInfo.hProcess, 99);
+            }
+            ::CloseHandle(FInfo.hThread);
+            ::CloseHandle(FInfo.hProcess);
+        }
+        for (HANDLE own : {FIn, FOut, FErr})
+            if (own) ::CloseHandle(own);
+    }
+
+    bool Started() const { return FStarted; }
+    void Send(const std::string& text) {
+        DWORD written = 0;
+        ::WriteFile(FIn, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    void CloseInput() {
+        ::CloseHandle(FIn);
+        FIn = nullptr;
+    }
+    std::optional<std::string> Line(std::chrono::milliseconds limit = 10s) { return FOutLines->Line(limit); }
+    std::optional<std::string> ErrorLine(std::chrono::milliseconds limit = 10s) { return FErrLines->Line(limit); }
+    std::optional<std::string> Ready() {
+        const auto line = Line();
+        if (!line || line->rfind("ready ", 0) != 0) return std::nullopt;
+        return line->substr(6);
+    }
+    std::string Command(const std::string& line) {
+        Send(line + "\n");
+        return Line().value_or("(no answer)");
+    }
+    // The exit code once it ended within `limit`; -1 otherwise.
+    long EndsWithin(std::chrono::milliseconds limit) {
+        if (::WaitForSingleObject(FInfo.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        ::GetExitCodeProcess(FInfo.hProcess, &code);
+        return static_cast<long>(code);
+    }
+
+private:
+    bool FStarted = false;
+    PROCESS_INFORMATION FInfo{};
+    HANDLE FIn = nullptr, FOut = nullptr, FErr = nullptr;
+    std::optional<LineReader> FOutLines, FErrLines;
+};
+
+// A TCP host with Winsock: connect, ask, read with a limit.
+class TcpHost {
+public:
+    explicit TcpHost(const std::string& address) {
+        const auto colon = address.rfind(':');
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<u_short>(std::stoi(address.substr(colon + 1))));
+        ::inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr);
+        FSocket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        FConnected = ::connect(FSocket, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~TcpHost() { ::closesocket(FSocket); }
+    bool Connected() const { return FConnected; }
+    std::string Ask(const std::string& request, std::size_t size = 8) {
+        ::send(FSocket, request.data(), static_cast<int>(request.size()), 0);
+        return Receive(size);
+    }
+    std::string Receive(std::size_t size, std::chrono::milliseconds limit = 5s) {
+        const auto deadline = Clock::now() + limit;
+        std::string got;
+        while (got.size() < size && Clock::now() < deadline) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(FSocket, &readable);
+            timeval wait{0, 20000};
+            if (::select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+            char buffer[64];
+            const int n = ::recv(FSocket, buffer, static_cast<int>(std::min(sizeof buffer, size - got.size())), 0);
+            if (n <= 0) {
+                FClosedByPeer = true;
+                break;
+            }
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    bool ClosedByPeer() const { return FClosedByPeer; }
+
+private:
+    SOCKET FSocket;
+    bool FConnected = false;
+    bool FClosedByPeer = false;
+};
+
+class ProgramWin32 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    static void TearDownTestSuite() { ::WSACleanup(); }
+};
+
+TEST_F(ProgramWin32, AnswersOnAComPortAndFollowsStandardInput) {
+    PtyPair pair;
+    Cli cli({"--port", pair.PortName(), "--weight", "1,5"});
+    ASSERT_TRUE(cli.Started());
+    ASSERT_EQ(cli.Ready(), pair.PortName());
+    pair.Send("$");
+    EXPECT_EQ(pair.ReceiveExactly(8), "001.500\r");
+    EXPECT_EQ(cli.Command("separator comma").rfind("ok ", 0), 0u);
+    pair.Send("$");
+    EXPECT_EQ(pair.ReceiveExactly(8), "001,500\r");
+    EXPECT_EQ(cli.Command("weight 99"),
+              "error: weight must be 0 to 15.000 kg, at most three decimals, '.' or ','; got \"99\"");
+    EXPECT_EQ(cli.Command("status"), "ok grams=1500 text=001,500 separator=comma running=true where=" +
+                                         pair.PortName() + " requests=2 replies=2");
+    // The end of input is no command.
+    cli.CloseInput();
+    EXPECT_EQ(cli.EndsWithin(300ms), -1);
+    pair.Send("$");
+    EXPECT_EQ(pair.ReceiveExactly(8), "001,500\r");
+}
+
+TEST_F(ProgramWin32, QuitFreesTheComPortAndEndsWithZero) {
+    PtyPair pair;
+    {
+        Cli cli({"--port", pair.PortName()});
+        ASSERT_EQ(cli.Ready(), pair.PortName());
+        EXPECT_EQ(cli.Command("quit"), "ok quit");
+        EXPECT_EQ(cli.EndsWithin(5s), 0);
+    }
+    Cli again({"--port", pair.PortName()});
+    EXPECT_EQ(again.Ready(), pair.PortName());
+}
+
+TEST_F(ProgramWin32, APortThatCantBeOpenedEndsWithItsNameAndTheReason) {
+    Cli cli({"--port", "COM251"});
+    EXPECT_EQ(cli.EndsWithin(10s), 1);
+    const std::string line = cli.ErrorLine().value_or("");
+    EXPECT_EQ(line.rfind("simbalanza-cli: can't open COM251: ", 0), 0u) << line;
+    EXPECT_NE(line.find("(no such port; --list-ports shows the ports there are)"), std::string::npos) << line;
+    EXPECT_FALSE(cli.Line(100ms));
+}
+
+TEST_F(ProgramWin32, VirtualIsRefusedWithWhatToUseInstead) {
+    Cli cli({"--virtual"});
+    EXPECT_EQ(cli.EndsWithin(10s), 1);
+    EXPECT_EQ(cli.ErrorLine(),
+              "simbalanza-cli: --virtual needs pseudo-terminals, which Windows doesn't have: install a virtual "
+              "null-modem pair driver (such as com0com) and use --port with one of its ports, or use --tcp");
+}
+
+TEST_F(ProgramWin32, OneTcpHostAtATimeAndTheLog) {
+    Cli cli({"--tcp", "0", "--weight", "2.25", "--log"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    EXPECT_TRUE(std::regex_match(*where, std::regex(R"(127\.0\.0\.1:[1-9][0-9]*)"))) << *where;
+    {
+        TcpHost first(*where);
+        ASSERT_TRUE(first.Connected());
+        EXPECT_EQ(first.Ask("$"), "002.250\r");
+        EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""), std::regex(R"(tcp: host 127\.0\.0\.1:\d+ connected)")));
+        EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""), std::regex(R"(\d+ rx \$ \| 24)")));
+        EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""),
+                                     std::regex(R"(\d+ tx 002\.250<CR> \| 30 30 32 2e 32 35 30 0d)")));
+        TcpHost second(*where);
+        EXPECT_EQ(second.Receive(8, 5s), "");
+        EXPECT_TRUE(second.ClosedByPeer());
+        EXPECT_EQ(first.Ask("$"), "002.250\r");
+    }
+    TcpHost next(*where);
+    EXPECT_EQ(next.Ask("$"), "002.250\r");
+}
+
+TEST_F(ProgramWin32, ListsThePortsTheWindowWouldOffer) {
+    Cli cli({"--list-ports"});
+    int lines = 0;
+    while (const auto line = cli.Line(5s)) {
+        ++lines;
+        const auto tab = line->find('\t');
+        ASSERT_NE(tab, std::string::npos) << *line;
+        EXPECT_EQ(line->rfind("COM", 0), 0u) << *line;
+    }
+    EXPECT_GT(lines, 0);
+    EXPECT_EQ(cli.EndsWithin(5s), 0);
+}
+
+}  // namespace

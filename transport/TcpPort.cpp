@@ -1,0 +1,170 @@
+#include "TcpPort.h"
+
+#include "QuickRebind.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+// The one handle the link is given: the port has a single connection at a time.
+constexpr THandle Connection = 1;
+
+std::string Text(const tcp::endpoint& endpoint) {
+    const asio::ip::address address = endpoint.address();
+    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return host + ":" + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+struct TcpPort::Impl {
+    asio::io_context context;  // owns the sockets; never run: every call is synchronous
+    tcp::acceptor acceptor{context};
+    EventHandler onEvent;
+    // The worker polls and reads, the main thread writes; Asio sockets take
+    // one caller at a time.
+    std::mutex mutex;
+    std::optional<tcp::socket> host;
+    std::string hostName;
+
+    void Say(const std::string& event) {
+        if (onEvent) onEvent(event);
+    }
+
+    void Drop(const std::string& why) {
+        boost::system::error_code ignored;
+        host->shutdown(tcp::socket::shutdown_both, ignored);
+        host->close(ignored);
+        host.reset();
+        Say("tcp: host " + hostName + " " + why);
+    }
+
+    // Bytes the host has sent; false when it has left, which drops it.
+    bool Waiting(std::size_t& count) {
+        boost::system::error_code error;
+        count = host->available(error);
+        if (!error && count == 0) {
+            // Nothing waiting may also mean the host has left: a peek tells.
+            char byte;
+            const std::size_t peeked = host->receive(asio::buffer(&byte, 1), tcp::socket::message_peek, error);
+            if (error == asio::error::would_block) return true;
+            if (!error && peeked == 0) error = asio::error::eof;
+            if (!error) count = host->available(error);
+        }
+        if (error) {
+            Drop(error == asio::error::eof ? "disconnected" : "lost: " + error.message());
+            return false;
+        }
+        return true;
+    }
+
+    // Takes every connection that waits: the first becomes the host if there
+    // is none, the others are closed at once.
+    void AcceptWaiting() {
+        for (;;) {
+            boost::system::error_code error;
+            tcp::socket incoming = acceptor.accept(error);
+            if (error) return;  // none waiting, or one that gave up already
+            tcp::endpoint peer = incoming.remote_endpoint(error);
+            const std::string name = error ? std::string("?") : Text(peer);
+            // A host that has just left must not turn away the one that follows it.
+            std::size_t ignored;
+            if (host) Waiting(ignored);
+            if (host) {
+                incoming.close(error);
+                Say("tcp: closed a connection from " + name + ": a host is already served");
+                continue;
+            }
+            incoming.non_blocking(true, error);
+            incoming.set_option(tcp::no_delay(true), error);
+            host.emplace(std::move(incoming));
+            hostName = name;
+            Say("tcp: host " + hostName + " connected");
+        }
+    }
+};
+
+TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler onEvent)
+    : FImpl(std::make_unique<Impl>()) {
+    FImpl->onEvent = std::move(onEvent);
+    boost::system::error_code error;
+    const asio::ip::address ip = asio::ip::make_address(address, error);
+    if (error) throw ETcpPort(address + " is no IP address");
+    const tcp::endpoint endpoint(ip, port);
+    const std::string where = Text(endpoint);
+    try {
+        FImpl->acceptor.open(endpoint.protocol());
+        AllowQuickRebind(FImpl->acceptor);
+        FImpl->acceptor.bind(endpoint);
+        FImpl->acceptor.listen();
+        FImpl->acceptor.non_blocking(true);
+    } catch (const boost::system::system_error& e) {
+        throw ETcpPort("can't listen on " + where + ": " + e.code().message());
+    }
+}
+
+TcpPort::~TcpPort() = default;
+
+std::string TcpPort::Address() const {
+    boost::system::error_code error;
+    const tcp::endpoint endpoint = FImpl->acceptor.local_endpoint(error);
+    return error ? std::string() : Text(endpoint);
+}
+
+THandle TcpPort::Open(const std::string&, int&) { return Connection; }
+
+bool TcpPort::Configure(THandle, const LineSettings&, int&) {
+    // A socket has no line to frame.
+    return true;
+}
+
+bool TcpPort::BytesWaiting(THandle, std::size_t& count) {
+    std::lock_guard lock(FImpl->mutex);
+    FImpl->AcceptWaiting();
+    count = 0;
+    if (FImpl->host && !FImpl->Waiting(count)) count = 0;
+    return true;
+}
+
+bool TcpPort::Read(THandle, char* buffer, std::size_t count, std::size_t& done) {
+    std::lock_guard lock(FImpl->mutex);
+    done = 0;
+    if (!FImpl->host) return false;
+    boost::system::error_code error;
+    done = FImpl->host->read_some(asio::buffer(buffer, count), error);
+    if (error) {
+        if (error != asio::error::would_block) FImpl->Drop("lost: " + error.message());
+        done = 0;
+        return false;
+    }
+    return done > 0;
+}
+
+bool TcpPort::Lost(THandle) {
+    // A host that leaves frees the place; the listener itself stays.
+    return false;
+}
+
+void TcpPort::Write(THandle, const std::string& bytes) {
+    std::lock_guard lock(FImpl->mutex);
+    if (!FImpl->host) return;
+    // Non-blocking, as on a serial port: what the host's side can't take now is dropped.
+    boost::system::error_code error;
+    FImpl->host->write_some(asio::buffer(bytes), error);
+}
+
+void TcpPort::Close(THandle) {
+    std::lock_guard lock(FImpl->mutex);
+    if (FImpl->host) FImpl->Drop("disconnected: the scale stopped");
+}
+
+void TcpPort::Pause(unsigned milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Exception.h"
+#include "SerialPort.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// A listening socket that can't be made: the address and the system's reason.
+class ETcpPort : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A TCP listener standing where a serial port stands: the bytes of one
+// connected host are the port's bytes. Connections are taken inside the
+// link's poll, one host at a time: another that comes while one is served is
+// closed at once. A host that leaves frees the place for the next one and is
+// no lost port. Closing the port ends the host's connection; the listener
+// stays until this object goes, so the address stays the same.
+class TcpPort final : public SerialPort {
+public:
+    // One line about a host that came, left or was turned away; called on
+    // the link's worker.
+    using EventHandler = std::function<void(const std::string& event)>;
+
+    // Listens at once; raises ETcpPort when it can't. Port 0 picks a free one.
+    TcpPort(const std::string& address, unsigned short port, EventHandler onEvent = {});
+    ~TcpPort() override;
+
+    // The address as bound: "127.0.0.1:41234".
+    std::string Address() const;
+
+    THandle Open(const std::string& name, int& error) override;
+    bool Configure(THandle port, const LineSettings& line, int& error) override;
+    bool BytesWaiting(THandle port, std::size_t& count) override;
+    bool Read(THandle port, char* buffer, std::size_t count, std::size_t& done) override;
+    bool Lost(THandle port) override;
+    void Write(THandle port, const std::string& bytes) override;
+    void Close(THandle port) override;
+    void Pause(unsigned milliseconds) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
