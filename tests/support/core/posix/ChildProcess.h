@@ -29,8 +29,6 @@ public:
     // Its exit status once it has ended, or nothing after `limit`.
     std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-    int Pid() const { return FPid; }
-
 private:
     static std::optional<std::string> ReadLineFrom(int fd, std::string& pending, std::chrono::milliseconds limit);
 
