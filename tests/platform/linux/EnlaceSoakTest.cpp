@@ -5,6 +5,7 @@
 #include "OpenFiles.h"
 #include "ProcessStats.h"
 #include "PtyPair.h"
+#include "RecordingPort.h"
 #include "WriteAll.h"
 #include "uEnlace.h"
 #include "uPeso.h"
@@ -159,9 +160,24 @@ TEST_F(Soak, AFloodOfAnyBytesGetsOneReplyPerRequestAndCostsNothing) {
         << "resident memory grew under the flood";
 }
 
+// The system's ports, opened once only. A link whose far end is gone tries its
+// pseudo-terminal's number again each second, and in a parallel run that
+// number may by then belong to another test's new pair, which it would answer.
+class OpenedOncePort : public RecordingPort {
+public:
+    THandle Open(const std::string& name, int& error) override {
+        if (opens.load() > 0) {
+            error = ENOENT;
+            return INVALID_HANDLE_VALUE;
+        }
+        return RecordingPort::Open(name, error);
+    }
+};
+
 TEST_F(Soak, AFarEndThatVanishesLeavesTheLinkIdleAndItsPortFreedAtOnce) {
     const int descriptores = OpenDescriptors();
-    auto enlace = std::make_unique<TThreadEnlace>(pty.PortName(), true);
+    OpenedOncePort sistema;
+    auto enlace = std::make_unique<TThreadEnlace>(pty.PortName(), true, sistema);
     int entregas = 0;
     enlace->OnRecibir([&](TThreadEnlace*, std::string dato, std::string& r) {
         ++entregas;
