@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target simbalanza package_files
+cmake --build --preset default -j"$(nproc)" --target simbalanza simbalanza-cli package_files
 (cd build/default && cpack -G DEB >/dev/null)
 deb=$(ls -t build/default/simbalanza_*.deb | head -n1)
 
