@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineSettings.h"
 #include "TrafficLog.h"
 
 #include <optional>
@@ -34,6 +35,9 @@ struct Options {
     bool log = false;
     TrafficLog::Format logFormat = TrafficLog::Format::Text;
     std::optional<Endpoint> control;
+    std::string protocol = "dollar";
+    std::optional<LineSettings> line;  // --line, over the protocol's own
+    std::string scenario;              // --scenario's file
 };
 
 // Reads the command line into `options`. When the program must end at once

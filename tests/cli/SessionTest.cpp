@@ -38,6 +38,11 @@ public:
     void Pause(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
+// The list every message about a wrong command ends with.
+#define Commands                                                                                          \
+    "the commands are weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line " \
+    "SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
+
 class SessionFixture : public ::testing::Test {
 protected:
     std::vector<std::string> said;
@@ -45,7 +50,7 @@ protected:
                         [](std::uint64_t) { return std::string(); }};
     TrafficLog log{backlog, TrafficLog::Format::Text, false, std::chrono::steady_clock::now()};
     QuietPort port;
-    Session session{port, {"ttyX", "/dev/ttyX"}, log, 1234, '.', Responder};
+    Session session{port, {"ttyX", "/dev/ttyX"}, log, 1234, '.'};
 };
 
 TEST_F(SessionFixture, EveryCommandGetsItsOneAnswer) {
@@ -82,9 +87,9 @@ TEST_F(SessionFixture, AWrongCommandSaysWhatWasWrongAndChangesNothing) {
         {"separator", "error: separator must be point or comma"},
         {"status now", "error: status takes no value"},
         {"quit now", "error: quit takes no value"},
-        {"WEIGHT 1", "error: unknown command \"WEIGHT\"; the commands are weight KG, separator point|comma, status, start, stop, quit"},
-        {std::string("wei\0ght", 7) + " 1", "error: unknown command \"wei<NUL>ght\"; the commands are weight KG, separator point|comma, status, start, stop, quit"},
-        {"", "error: empty line; the commands are weight KG, separator point|comma, status, start, stop, quit"},
+        {"WEIGHT 1", "error: unknown command \"WEIGHT\"; " Commands},
+        {std::string("wei\0ght", 7) + " 1", "error: unknown command \"wei<NUL>ght\"; " Commands},
+        {"", "error: empty line; " Commands},
         {std::string(5000, 'x'), "error: line too long"},
     };
     const nlohmann::json before = session.State();
@@ -131,7 +136,7 @@ TEST_F(SessionFixture, AChangeIsWholeOrNone) {
         {json{{"kg", nullptr}}, false, 3, "comma"},
         {json{{"grams", 1}, {"kg", 1}}, false, 3, "comma"},
         {json{{"separator", 1}}, false, 3, "comma"},
-        {json{{"grams", 5}, {"tare", 1}}, false, 3, "comma"},
+        {json{{"grams", 5}, {"colour", 1}}, false, 3, "comma"},
         {json::array({1, 2}), false, 3, "comma"},
         {json("grams"), false, 3, "comma"},
     };
@@ -152,7 +157,21 @@ TEST_F(SessionFixture, TheStateHasEveryField) {
                                                {"running", true},
                                                {"where", "/dev/ttyX"},
                                                {"requests", 0},
-                                               {"replies", 0}}));
+                                               {"replies", 0},
+                                               {"protocol", "dollar"},
+                                               {"line", "9600,8N1"},
+                                               {"load", "1.234"},
+                                               {"zero", "0.000"},
+                                               {"tare", nullptr},
+                                               {"gross", "1.234"},
+                                               {"net", "1.234"},
+                                               {"shown", "1.234"},
+                                               {"unit", "kg"},
+                                               {"motion", "auto"},
+                                               {"stable", true},
+                                               {"overload", false},
+                                               {"underload", false},
+                                               {"capacity", "15.000"}}));
 }
 
 }  // namespace
