@@ -14,14 +14,6 @@ const char* const CommandList =
 
 namespace {
 
-// A user's text inside a message: readable and short.
-std::string Quoted(const std::string& text) {
-    constexpr std::size_t Shown = 40;
-    std::string readable = ReadableBytes(std::string_view(text).substr(0, Shown));
-    if (text.size() > Shown) readable += "...";
-    return "\"" + readable + "\"";
-}
-
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
@@ -50,7 +42,7 @@ std::optional<Command> ParseCommand(const std::string& line, int maxGrams, std::
         };
         if (arguments != 1) return wrong(arguments == 0 ? "no value" : "more than one value");
         const auto grams = ParseKilograms(words[1], maxGrams);
-        if (!grams) return wrong(Quoted(words[1]));
+        if (!grams) return wrong(QuotedText(words[1]));
         return Change({{"grams", *grams}});
     }
     if (command == "separator") {
@@ -80,5 +72,5 @@ std::optional<Command> ParseCommand(const std::string& line, int maxGrams, std::
         if (command == "zero") return Change({{"zero", true}});
         return Command{b.kind, {}};
     }
-    return Fail(error, "unknown command " + Quoted(command) + "; the commands are " + CommandList);
+    return Fail(error, "unknown command " + QuotedText(command) + "; the commands are " + CommandList);
 }

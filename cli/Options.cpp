@@ -187,10 +187,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         if (!grams) return usage("--weight: " + Shown(weight) + " is not a weight of " + LoadRange(maxGrams));
         options.grams = *grams;
     }
-    if (app.count("--scenario")) {
-        if (scenario.empty()) return usage("--scenario: needs a file");
-        options.scenario = scenario;
-    }
+
     if (app.count("--separator")) {
         if (separator == "point") options.separator = '.';
         else if (separator == "comma") options.separator = ',';
@@ -207,6 +204,14 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         if (!ParseEndpoint(control, endpoint))
             return usage("--control: " + Shown(control) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
         options.control = endpoint;
+    }
+    if (app.count("--scenario")) {
+        if (scenario.empty()) return usage("--scenario: needs a file");
+        ScaleState start(options.protocol, options.grams, options.separator);
+        if (options.line) start.Apply({{"line", LineText(*options.line)}}, Scale::TimePoint{});
+        std::string error;
+        options.scenario = LoadScenario(scenario, start, error);
+        if (!options.scenario) return usage("--scenario: " + error);
     }
     return std::nullopt;
 }

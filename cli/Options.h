@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineSettings.h"
+#include "Scenario.h"
 #include "TrafficLog.h"
 
 #include <optional>
@@ -37,7 +38,7 @@ struct Options {
     std::optional<Endpoint> control;
     std::string protocol = "dollar";
     std::optional<LineSettings> line;  // --line, over the protocol's own
-    std::string scenario;              // --scenario's file
+    std::optional<Scenario> scenario;  // --scenario, checked in full
 };
 
 // Reads the command line into `options`. When the program must end at once

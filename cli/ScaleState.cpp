@@ -26,13 +26,6 @@ std::string SignedKilograms(long long grams) {
     return grams < 0 ? "-" + text : text;
 }
 
-std::string Quoted(const std::string& text) {
-    constexpr std::size_t Shown = 40;
-    std::string readable = ReadableBytes(std::string_view(text).substr(0, Shown));
-    if (text.size() > Shown) readable += "...";
-    return "\"" + readable + "\"";
-}
-
 // A JSON kilogram value: a string as it stands, a number as its own
 // shortest text, so that no binary fraction creeps in.
 std::string KilogramText(const json& value) {
@@ -93,7 +86,7 @@ Control::Result ScaleState::Apply(const json& fields, TimePoint now) {
         static const std::string known[] = {"grams", "kg",   "load",   "separator", "protocol",
                                             "line",  "unit", "motion", "zero",      "tare"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known))
-            return {false, "unknown field " + Quoted(name) + "; the fields are " + FieldNames};
+            return {false, "unknown field " + QuotedText(name) + "; the fields are " + FieldNames};
     }
 
     // Worked on a copy, in an order that gives every field its meaning: the

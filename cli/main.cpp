@@ -5,6 +5,7 @@
 #include "DueTimer.h"
 #include "LineBacklog.h"
 #include "Options.h"
+#include "ScenarioPlayer.h"
 #include "Session.h"
 #include "StopRequests.h"
 #include "TcpPort.h"
@@ -111,6 +112,9 @@ int Serve(const Options& options, TrafficLog& log) {
     session.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
     ConsoleInput input(loop.Context(), [&session](const std::string& line) { Print(session.Execute(line)); });
     Print("ready " + session.Shown() + (control ? " control " + control->Address() : ""));
+    // Its times count from the moment a script sees "ready".
+    std::optional<ScenarioPlayer> scenario;
+    if (options.scenario) scenario.emplace(loop.Context(), session, log, *options.scenario);
     loop.Run();
     session.Stop();
     return ExitOk;

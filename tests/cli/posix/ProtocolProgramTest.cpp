@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,6 +281,83 @@ TEST_F(ProtocolProgram, TheLineCanBeGivenAtTheStartAndChangedWhileRunning) {
     EXPECT_EQ(host.Ask("S\r", 5), "\n\xB2" "0\r\x03");
     EXPECT_NE(cli.Command("line default").find(" line=9600,7E1 "), std::string::npos);
     EXPECT_EQ(host.Ask("S\r", 5), "\n20\r\x03");
+}
+
+// What the host reads each time until it reads `expected`, within `limit`.
+std::string AskUntil(const Host& host, const std::string& request, const std::string& expected,
+                     std::chrono::milliseconds limit = 5s) {
+    std::string reply;
+    for (const auto end = Clock::now() + limit; Clock::now() < end && reply != expected;) {
+        reply = host.Ask(request, expected.size());
+        if (reply != expected) std::this_thread::sleep_for(20ms);
+    }
+    return reply;
+}
+
+TEST_F(ProtocolProgram, AScenarioPlaysByItselfFromReadyAndTheScaleKeepsRunning) {
+    const Scratch scratch;
+    const std::string file = scratch.Path("checkout");
+    std::ofstream(file) << "# a checkout\n"
+                           "0.0 motion off\n"
+                           "\n"
+                           "0.0 load 0\n"
+                           "  0.8 load 1.250\r\n"
+                           "1.6 tare\n"
+                           "2.4 load 0\n";
+    Cli cli({"--virtual", "--protocol", "sics", "--scenario", file});
+    const auto where = cli.Ready();
+    const auto ready = Clock::now();
+    ASSERT_TRUE(where);
+    Host host = Host::Terminal(*where);
+    EXPECT_EQ(host.Ask("SI\r\n", 19), "S S      0.000 kg\r\n");
+    EXPECT_EQ(AskUntil(host, "SI\r\n", "S S      1.250 kg\r\n"), "S S      1.250 kg\r\n");
+    EXPECT_GE(Clock::now() - ready, 700ms);
+    EXPECT_EQ(AskUntil(host, "SI\r\n", "S S      0.000 kg\r\n"), "S S      0.000 kg\r\n");
+    EXPECT_EQ(AskUntil(host, "SI\r\n", "S S     -1.250 kg\r\n"), "S S     -1.250 kg\r\n");
+    EXPECT_EQ(cli.ErrorLine(), "scenario " + file + ": played 5 steps; the scale keeps running");
+    EXPECT_EQ(cli.Command("load 2").rfind("ok grams=2000 ", 0), 0u);
+    EXPECT_EQ(host.Ask("SI\r\n", 19), "S S      0.750 kg\r\n");
+
+    // A scenario may end the program too.
+    std::ofstream(scratch.Path("short")) << "0.2 quit\n";
+    Cli brief({"--tcp", "0", "--scenario", scratch.Path("short")});
+    ASSERT_TRUE(brief.Ready());
+    EXPECT_EQ(brief.Process().Wait(5s), 0);
+}
+
+TEST_F(ProtocolProgram, AWrongScenarioLineIsAUsageErrorWithItsFileAndLine) {
+    const Scratch scratch;
+    const std::string file = scratch.Path("steps");
+    const struct {
+        std::string content;
+        std::string message;  // after "FILE:"
+    } cases[] = {
+        {"0 load 0\nsoon tare\n", "2: \"soon\" is no time in seconds like 1.5"},
+        {"-1 load 0\n", "1: \"-1\" is no time in seconds like 1.5"},
+        {"1.2345 load 0\n", "1: \"1.2345\" is no time in seconds like 1.5"},
+        {"2 load 1\n1 load 2\n", "2: the time goes back; the steps must be in order"},
+        {"1\n", "1: empty line; the commands are weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, "
+                 "unit kg|g|lb|oz, protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, "
+                 "start, stop, quit"},
+        {"1 load 15.5\n", "1: load must be 0 to 15.000 kg, at most three decimals, '.' or ','; got \"15.5\""},
+        {"1 protocol sics\n2 load 15.5\n3 tare 16\n",
+         "3: tare must be true, false or a weight of 0 to 15.000 kg, at most three decimals, '.' or ','"},
+        {"# fine\n1 load 5\n2 zero\n", "3: can't zero 5.000 kg: a zero works within 1.9 % of capacity around "
+                                        "the power-up zero"},
+        {"1 status\n", "1: status has no place in a scenario"},
+        {"1 quit\n2 load 1\n", "2: nothing runs after quit"},
+        {"1 motion maybe\n", "1: motion must be auto, on or off"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::trunc) << c.content;
+        Cli cli({"--tcp", "0", "--scenario", file});
+        EXPECT_EQ(cli.Process().Wait(5s), 2) << c.content;
+        EXPECT_EQ(cli.ErrorLine(1s), "simbalanza-cli: --scenario: " + file + ":" + c.message + " (see --help)");
+        EXPECT_FALSE(cli.Process().ReadLine(100ms)) << c.content << ": nothing opened";
+    }
+    Cli missing({"--tcp", "0", "--scenario", scratch.Path("none")});
+    EXPECT_EQ(missing.Process().Wait(5s), 2);
+    EXPECT_EQ(missing.ErrorLine(1s), "simbalanza-cli: --scenario: can't read " + scratch.Path("none") + " (see --help)");
 }
 
 }  // namespace
