@@ -27,7 +27,7 @@ Protocols (--protocol) and their lines (--line overrides them):
   toledo   9600,7E1  Toledo continuous: an 18-byte frame 10 times a second
 Under every protocol but dollar the load goes from 0 to 30.000 kg (twice the capacity, for overloads).
 The scale: 15 kg by 1 g, shown in kg, stable, zero captured; a change of more than 1 g is motion for
-1.5 s (2 s above 1000 g). Unconfirmed defaults (no manual settles them; they are settings):
+1.5 s (2 s above 1000 g). Unconfirmed defaults (no manual settles them):
   underload below -20 d; MT-SICS S, Z, T give up on stability after 3 s; SMA R repeats 5 times a second;
   the Toledo frame rate of 10 a second; 9600,7E1 for nci, ecr and toledo; 9600,8N1 for sma.
 
