@@ -338,7 +338,7 @@ TEST_F(ProgramWin32, SicsOnAComPortSwitchedFromDollarWhileRunning) {
     ASSERT_EQ(cli.Ready(), pair.PortName());
     pair.Send("$");
     EXPECT_EQ(pair.ReceiveExactly(8), "002.000\r");
-    EXPECT_EQ(cli.Command("protocol sics").find(" protocol=sics line=9600,8N1 load=2.000 ") != std::string::npos, true);
+    EXPECT_NE(cli.Command("protocol sics").find(" protocol=sics line=9600,8N1 load=2.000 "), std::string::npos);
     pair.Send("SI\r\n");
     EXPECT_EQ(pair.ReceiveExactly(19), "S S      2.000 kg\r\n");
     EXPECT_EQ(cli.Command("tare").rfind("ok ", 0), 0u);
