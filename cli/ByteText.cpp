@@ -46,3 +46,10 @@ std::string HexBytes(std::string_view bytes) {
     }
     return hex;
 }
+
+std::string QuotedText(std::string_view text) {
+    constexpr std::size_t Shown = 40;
+    std::string readable = ReadableBytes(text.substr(0, Shown));
+    if (text.size() > Shown) readable += "...";
+    return "\"" + readable + "\"";
+}

@@ -10,3 +10,6 @@ std::string ReadableBytes(std::string_view bytes);
 
 // Bytes in hexadecimal, two lower-case digits each, separated by spaces.
 std::string HexBytes(std::string_view bytes);
+
+// A user's text inside a message: readable, in quotes, cut after 40 bytes.
+std::string QuotedText(std::string_view text);

@@ -1,6 +1,9 @@
 #include "Options.h"
 
 #include "ByteText.h"
+#include "LineText.h"
+#include "ProtocolNames.h"
+#include "ScaleState.h"
 #include "WeightText.h"
 
 #include <CLI/CLI.hpp>
@@ -10,8 +13,29 @@ namespace {
 constexpr const char* Program = "simbalanza-cli";
 
 constexpr const char* Footer = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
-  weight KG, separator point|comma, status, start, stop, quit
+  weight KG (or load KG), tare, tare clear, tare KG, zero, motion auto|on|off, unit kg|g|lb|oz,
+  protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
 It prints "ready WHERE" on standard output once it answers.
+
+Protocols (--protocol) and their lines (--line overrides them):
+  dollar   9600,8N1  any read holding "$" gets the load as "012.345" + CR (the default; load 0 to 15.000 kg)
+  sics     9600,8N1  MT-SICS level 0 and the tare commands, lines ending CR LF
+  nci      9600,7E1  NCI standard: W S Z H U
+  ecr      9600,7E1  NCI with "S" status lines, a weight only when valid
+  ecr8217  9600,7E1  8217 demand: W H Z T C E F, no terminator
+  sma      9600,8N1  SMA SCP-0499 level 1 and common level 2
+  toledo   9600,7E1  Toledo continuous: an 18-byte frame 10 times a second
+Under every protocol but dollar the load goes from 0 to 30.000 kg (twice the capacity, for overloads).
+The scale: 15 kg by 1 g, shown in kg, stable, zero captured; a change of more than 1 g is motion for
+1.5 s (2 s above 1000 g). Unconfirmed defaults (no manual settles them):
+  underload below -20 d; MT-SICS S, Z, T give up on stability after 3 s; SMA R repeats 5 times a second;
+  the Toledo frame rate of 10 a second; 9600,7E1 for nci, ecr and toledo; 9600,8N1 for sma.
+
+A scenario file (--scenario) holds one step a line, a time in seconds from "ready" and a command:
+  0.0 load 0
+  1.0 load 1.250
+  2.5 tare
+Blank lines and lines starting with # are skipped. When the last step has run the scale keeps running.
 
 Exit status:
   0  ended as asked (quit, SIGINT, SIGTERM, --help, --list-ports)
@@ -27,6 +51,9 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--weight", std::string("a weight of ") + WeightRange},
     {"--separator", "point or comma"},
     {"--log-format", "text or json"},
+    {"--protocol", "a protocol name"},
+    {"--line", "SPEED[,FRAMING] like 9600,7E1"},
+    {"--scenario", "a file of timed commands"},
 };
 
 // A user's value inside a message: control bytes can't break the line.
@@ -80,7 +107,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     app.get_formatter()->column_width(32);
 
     bool listPorts = false, logTraffic = false;
-    std::string port, virtualPath, tcp, weight, separator, logFormat, control;
+    std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario;
     auto* portOption = app.add_option("--port", port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
                            ->type_name("NAME");
     auto* virtualOption =
@@ -92,7 +119,13 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     auto* tcpOption = app.add_option("--tcp", tcp, "Answer one TCP host at a time (address 127.0.0.1 unless given)")
                           ->type_name("[ADDRESS:]PORT");
     auto* listOption = app.add_flag("--list-ports", listPorts, "Print the ports the window would offer (name, tab, device) and end");
-    app.add_option("--weight", weight, "The weight to answer, 0 to 15.000 (default 0.000)")->type_name("KG");
+    app.add_option("--protocol", protocol, "The protocol to speak (default dollar; see below)")->type_name("NAME");
+    app.add_option("--line", line, "The line, over the protocol's own (9600,7E1; a speed alone keeps the framing)")
+        ->type_name("SPEED[,FRAMING]");
+    app.add_option("--weight", weight, "The load, 0 to 15.000 under dollar, else to 30.000 (default 0.000)")
+        ->type_name("KG");
+    app.add_option("--scenario", scenario, "Play the timed commands of FILE from the start (see below)")
+        ->type_name("FILE");
     app.add_option("--separator", separator, "The decimal separator (default point)")->type_name("point|comma");
     auto* logOption = app.add_flag("--log", logTraffic, "One line on stderr for every delivery and reply");
     auto* logFormatOption =
@@ -137,11 +170,24 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     } else {
         options.mode = Options::Mode::ListPorts;
     }
+    if (app.count("--protocol")) {
+        std::string names;
+        for (const std::string& name : ProtocolNames()) names += (names.empty() ? "" : ", ") + name;
+        if (!MakeProtocol(protocol)) return usage("--protocol: " + Shown(protocol) + " is none of " + names);
+        options.protocol = protocol;
+    }
+    if (app.count("--line")) {
+        std::string error;
+        options.line = ParseLine(line, MakeProtocol(options.protocol)->DefaultLine(), &error);
+        if (!options.line) return usage("--line: " + Shown(error));
+    }
     if (!weight.empty() || app.count("--weight")) {
-        const auto grams = ParseKilograms(weight);
-        if (!grams) return usage("--weight: " + Shown(weight) + " is not a weight of " + WeightRange);
+        const int maxGrams = ScaleState(options.protocol, 0, '.').MaxGrams();
+        const auto grams = ParseKilograms(weight, maxGrams);
+        if (!grams) return usage("--weight: " + Shown(weight) + " is not a weight of " + LoadRange(maxGrams));
         options.grams = *grams;
     }
+
     if (app.count("--separator")) {
         if (separator == "point") options.separator = '.';
         else if (separator == "comma") options.separator = ',';
@@ -158,6 +204,14 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         if (!ParseEndpoint(control, endpoint))
             return usage("--control: " + Shown(control) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
         options.control = endpoint;
+    }
+    if (app.count("--scenario")) {
+        if (scenario.empty()) return usage("--scenario: needs a file");
+        ScaleState start(options.protocol, options.grams, options.separator);
+        if (options.line) start.Apply({{"line", LineText(*options.line)}}, Scale::TimePoint{});
+        std::string error;
+        options.scenario = LoadScenario(scenario, start, error);
+        if (!options.scenario) return usage("--scenario: " + error);
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineSettings.h"
+#include "Scenario.h"
 #include "TrafficLog.h"
 
 #include <optional>
@@ -34,6 +36,9 @@ struct Options {
     bool log = false;
     TrafficLog::Format logFormat = TrafficLog::Format::Text;
     std::optional<Endpoint> control;
+    std::string protocol = "dollar";
+    std::optional<LineSettings> line;  // --line, over the protocol's own
+    std::optional<Scenario> scenario;  // --scenario, checked in full
 };
 
 // Reads the command line into `options`. When the program must end at once

@@ -2,32 +2,39 @@
 
 #include "Control.h"
 #include "ErrorKeepingPort.h"
+#include "Protocol.h"
+#include "ScaleState.h"
 #include "TrafficLog.h"
 #include "uEnlace.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-// The scale as the command-line program runs it: a weight, a separator and a
-// link that answers on one port with the reply rule. Main thread only.
+// The scale as the command-line program runs it: one scale state, the
+// protocol that formats it and a link that answers on one port. Main thread
+// only.
 class Session final : public Control {
 public:
-    // The reply to one delivery for the weight in grams; empty sends nothing.
-    using ReplyRule = std::function<std::string(const std::string& request, int grams)>;
+    using TimePoint = Scale::TimePoint;
 
     struct Where {
         std::string portName;  // what the link opens
         std::string shown;     // what the user is told: a path, an address
     };
 
-    // Stopped, with the given weight and separator ('.' or ',').
-    Session(SerialPort& port, Where where, TrafficLog& log, int grams, char separator, ReplyRule rule);
+    // Stopped, with the given load, separator ('.' or ',') and protocol (a
+    // name MakeProtocol knows); `line` overrides the protocol's own.
+    Session(SerialPort& port, Where where, TrafficLog& log, int grams, char separator,
+            const std::string& protocol = "dollar", std::optional<LineSettings> line = std::nullopt);
     ~Session() override;
 
     // Runs after the answer to "quit".
     void OnQuit(std::function<void()> handler) { FOnQuit = std::move(handler); }
+    // Runs whenever NextDue may have changed: a reply, a change, a restart.
+    void OnDueChanged(std::function<void()> handler) { FOnDueChanged = std::move(handler); }
 
     std::string Execute(const std::string& line) override;
     Result Change(const nlohmann::json& fields) override;
@@ -35,21 +42,29 @@ public:
     Result Stop() override;
     nlohmann::json State() const override;
 
+    // When the protocol owes output without a request; nothing while stopped
+    // or when nothing is owed before the next request or change.
+    std::optional<TimePoint> NextDue() const;
+    // Writes what is owed now through the link.
+    void SendDue();
+
     bool Running() const { return FEnlace != nullptr; }
     const std::string& Shown() const { return FWhere.shown; }
+    const ScaleState& CurrentState() const { return FState; }
 
 private:
     void Recibir(const std::string& Dato, std::string& Respuesta);
     std::string StatusLine() const;
+    void DueChanged() const;
 
     ErrorKeepingPort FPort;
     Where FWhere;
     TrafficLog& FLog;
-    int FGramos;
-    char FSeparador;
-    ReplyRule FRule;
+    ScaleState FState;
+    std::unique_ptr<Protocol> FProtocol;
     std::uint64_t FRequests = 0;
     std::uint64_t FReplies = 0;
     std::unique_ptr<TThreadEnlace> FEnlace;
     std::function<void()> FOnQuit;
+    std::function<void()> FOnDueChanged;
 };

@@ -1,12 +1,12 @@
 #include "WeightText.h"
 
-std::optional<int> ParseKilograms(std::string_view text) {
+std::optional<int> ParseKilograms(std::string_view text, int maxGrams) {
     std::size_t i = 0;
     long grams = 0;
     std::size_t wholeDigits = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++wholeDigits) {
         grams = grams * 10 + (text[i] - '0');
-        if (grams > PesoMaximo) return std::nullopt;  // also keeps long digit runs from overflowing
+        if (grams > maxGrams) return std::nullopt;  // also keeps long digit runs from overflowing
     }
     if (wholeDigits == 0) return std::nullopt;
     grams *= 1000;
@@ -21,7 +21,7 @@ std::optional<int> ParseKilograms(std::string_view text) {
             grams += (text[i] - '0') * scale;
         }
     }
-    if (grams > PesoMaximo) return std::nullopt;
+    if (grams > maxGrams) return std::nullopt;
     return static_cast<int>(grams);
 }
 

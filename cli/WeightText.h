@@ -11,8 +11,8 @@ inline constexpr int PesoMaximo = 15000;
 inline constexpr const char* WeightRange = "0 to 15.000 kg, at most three decimals, '.' or ','";
 
 // Kilograms written as text ("1.234", "1,5", "12") as whole grams, with no
-// floating point on the way; nothing when malformed or out of range.
-std::optional<int> ParseKilograms(std::string_view text);
+// floating point on the way; nothing when malformed or above `maxGrams`.
+std::optional<int> ParseKilograms(std::string_view text, int maxGrams = PesoMaximo);
 
 // Grams as kilograms with three decimals and a point: 1234 gives "1.234".
 std::string KilogramsText(int grams);

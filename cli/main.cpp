@@ -2,8 +2,10 @@
 #include "ConsoleInput.h"
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
+#include "DueTimer.h"
 #include "LineBacklog.h"
 #include "Options.h"
+#include "ScenarioPlayer.h"
 #include "Session.h"
 #include "StopRequests.h"
 #include "TcpPort.h"
@@ -89,7 +91,7 @@ int Serve(const Options& options, TrafficLog& log) {
         return ExitFailure;
     }
 
-    Session session(*port, where, log, options.grams, options.separator, Responder);
+    Session session(*port, where, log, options.grams, options.separator, options.protocol, options.line);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
@@ -106,9 +108,13 @@ int Serve(const Options& options, TrafficLog& log) {
         return ExitFailure;
     }
 
+    DueTimer due(loop.Context(), session);
     session.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
     ConsoleInput input(loop.Context(), [&session](const std::string& line) { Print(session.Execute(line)); });
     Print("ready " + session.Shown() + (control ? " control " + control->Address() : ""));
+    // Its times count from the moment a script sees "ready".
+    std::optional<ScenarioPlayer> scenario;
+    if (options.scenario) scenario.emplace(loop.Context(), session, log, *options.scenario);
     loop.Run();
     session.Stop();
     return ExitOk;

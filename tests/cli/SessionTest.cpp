@@ -38,6 +38,11 @@ public:
     void Pause(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
+// The list every message about a wrong command ends with.
+#define Commands                                                                                          \
+    "the commands are weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line " \
+    "SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
+
 class SessionFixture : public ::testing::Test {
 protected:
     std::vector<std::string> said;
@@ -45,7 +50,7 @@ protected:
                         [](std::uint64_t) { return std::string(); }};
     TrafficLog log{backlog, TrafficLog::Format::Text, false, std::chrono::steady_clock::now()};
     QuietPort port;
-    Session session{port, {"ttyX", "/dev/ttyX"}, log, 1234, '.', Responder};
+    Session session{port, {"ttyX", "/dev/ttyX"}, log, 1234, '.'};
 };
 
 TEST_F(SessionFixture, EveryCommandGetsItsOneAnswer) {
@@ -82,9 +87,9 @@ TEST_F(SessionFixture, AWrongCommandSaysWhatWasWrongAndChangesNothing) {
         {"separator", "error: separator must be point or comma"},
         {"status now", "error: status takes no value"},
         {"quit now", "error: quit takes no value"},
-        {"WEIGHT 1", "error: unknown command \"WEIGHT\"; the commands are weight KG, separator point|comma, status, start, stop, quit"},
-        {std::string("wei\0ght", 7) + " 1", "error: unknown command \"wei<NUL>ght\"; the commands are weight KG, separator point|comma, status, start, stop, quit"},
-        {"", "error: empty line; the commands are weight KG, separator point|comma, status, start, stop, quit"},
+        {"WEIGHT 1", "error: unknown command \"WEIGHT\"; " Commands},
+        {std::string("wei\0ght", 7) + " 1", "error: unknown command \"wei<NUL>ght\"; " Commands},
+        {"", "error: empty line; " Commands},
         {std::string(5000, 'x'), "error: line too long"},
     };
     const nlohmann::json before = session.State();
@@ -131,7 +136,7 @@ TEST_F(SessionFixture, AChangeIsWholeOrNone) {
         {json{{"kg", nullptr}}, false, 3, "comma"},
         {json{{"grams", 1}, {"kg", 1}}, false, 3, "comma"},
         {json{{"separator", 1}}, false, 3, "comma"},
-        {json{{"grams", 5}, {"tare", 1}}, false, 3, "comma"},
+        {json{{"grams", 5}, {"colour", 1}}, false, 3, "comma"},
         {json::array({1, 2}), false, 3, "comma"},
         {json("grams"), false, 3, "comma"},
     };
@@ -152,7 +157,105 @@ TEST_F(SessionFixture, TheStateHasEveryField) {
                                                {"running", true},
                                                {"where", "/dev/ttyX"},
                                                {"requests", 0},
-                                               {"replies", 0}}));
+                                               {"replies", 0},
+                                               {"protocol", "dollar"},
+                                               {"line", "9600,8N1"},
+                                               {"load", "1.234"},
+                                               {"zero", "0.000"},
+                                               {"tare", nullptr},
+                                               {"gross", "1.234"},
+                                               {"net", "1.234"},
+                                               {"shown", "1.234"},
+                                               {"unit", "kg"},
+                                               {"motion", "auto"},
+                                               {"stable", true},
+                                               {"overload", false},
+                                               {"underload", false},
+                                               {"capacity", "15.000"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A session speaking a protocol other than "$", as the scale's own commands see it.
+class ProtocolSessionFixture : public SessionFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.Change({{"protocol", "sics"}, {"grams", 1000}}).ok); }
+};
+
+TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothing) {
+    const struct {
+        std::string line;
+        std::string error;
+    } cases[] = {
+        {"load 30.001", "load must be 0 to 30.000 kg, at most three decimals, '.' or ','; got \"30.001\""},
+        {"load -1", "load must be 0 to 30.000 kg, at most three decimals, '.' or ','; got \"-1\""},
+        {"weight", "weight must be 0 to 30.000 kg, at most three decimals, '.' or ','; got no value"},
+        {"tare 15.001", "tare must be true, false or a weight of 0 to 15.000 kg, at most three decimals, '.' or ','"},
+        {"tare clear now", "tare takes nothing, clear or a weight in kg"},
+        {"tare x", "tare must be true, false or a weight of 0 to 15.000 kg, at most three decimals, '.' or ','"},
+        {"zero now", "zero takes no value"},
+        {"motion sometimes", "motion must be auto, on or off"},
+        {"motion", "motion takes one value"},
+        {"unit st", "unit must be kg, g, lb or oz"},
+        {"protocol mettler", "protocol must be one of dollar, sics, nci, ecr, ecr8217, sma, toledo"},
+        {"protocol", "protocol takes one value"},
+        {"line 9601", "speed 9601 is not one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400"},
+        {"line 9600,9N1", "data bits must be 5 to 8 in \"9600,9N1\""},
+        {"load 20", ""},  // within this protocol's range: a step of the sequence
+        {"zero", "can't zero 20.000 kg: a zero works within 1.9 % of capacity around the power-up zero"},
+        {"tare", "can't tare a gross of 20.000 kg: a tare is 0 to 15.000 kg"},
+        {"protocol dollar", "the load 20.000 kg is beyond dollar's 0 to 15.000 kg, at most three decimals, '.' or ','; "
+                            "set a lighter load first"},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json before = session.State();
+        const std::string answer = session.Execute(c.line);
+        if (c.error.empty()) {
+            EXPECT_EQ(answer.rfind("ok ", 0), 0u) << c.line << ": " << answer;
+            continue;
+        }
+        EXPECT_EQ(answer, "error: " + c.error) << c.line;
+        EXPECT_EQ(session.State(), before) << c.line;
+    }
+}
+
+TEST_F(ProtocolSessionFixture, ScaleFieldsChangeWholeOrNone) {
+    using nlohmann::json;
+    const struct {
+        json fields;
+        bool ok;
+        const char* load;
+        json tare;
+        const char* unit;
+    } cases[] = {
+        {json{{"load", "2.5"}, {"tare", true}}, true, "2.500", "2.500", "kg"},
+        {json{{"kg", 3}, {"tare", 0.5}, {"unit", "g"}}, true, "3.000", "0.500", "g"},
+        {json{{"tare", false}, {"motion", "on"}}, true, "3.000", nullptr, "g"},
+        {json{{"load", "0.1"}, {"zero", true}, {"unit", "lb"}}, true, "0.100", nullptr, "lb"},
+        {json{{"load", 12}, {"tare", true}}, true, "12.000", "11.900", "lb"},
+        // Each wrong row would change the load too if applied halfway.
+        {json{{"load", 1}, {"tare", "x"}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"zero", false}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"unit", "st"}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"motion", true}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"protocol", 7}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"line", "fast"}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"grams", 1}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 31}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"protocol", "dollar"}, {"tare", 20}}, false, "12.000", "11.900", "lb"},
+        {json{{"protocol", "dollar"}, {"load", 15.001}}, false, "12.000", "11.900", "lb"},
+    };
+    for (const auto& c : cases) {
+        const Control::Result result = session.Change(c.fields);
+        EXPECT_EQ(result.ok, c.ok) << c.fields.dump() << ": " << result.error;
+        const json state = session.State();
+        EXPECT_EQ(state["load"], c.load) << c.fields.dump();
+        EXPECT_EQ(state["tare"], c.tare) << c.fields.dump();
+        EXPECT_EQ(state["unit"], c.unit) << c.fields.dump();
+        EXPECT_EQ(state["protocol"], "sics") << c.fields.dump();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // simbalanza-cli run as a test pipeline runs it: started, waited for, driven
 // through its standard input and its host's end, and ended by a signal.
-#include "ChildProcess.h"
+#include "CliProcess.h"
 #include "Host.h"
 #include "PtyPair.h"
 
@@ -21,52 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// The program, its stderr captured, ended by SIGTERM when the test is done.
-class Cli {
-public:
-    explicit Cli(std::vector<std::string> args) : FProcess(Argv(std::move(args)), true) {}
-    ~Cli() {
-        FProcess.Signal(SIGTERM);
-        FProcess.Wait(5s);
-    }
-
-    static std::vector<std::string> Argv(std::vector<std::string> args) {
-        args.insert(args.begin(), SIMBALANZA_CLI);
-        return args;
-    }
-
-    // Waits for "ready WHERE"; WHERE, or nothing when another line or none came.
-    std::optional<std::string> Ready() {
-        const auto line = FProcess.ReadLine(5s);
-        if (!line || line->rfind("ready ", 0) != 0) return std::nullopt;
-        return line->substr(6);
-    }
-    // One command and its one answer line.
-    std::string Command(const std::string& line) {
-        FProcess.Send(line + "\n");
-        return FProcess.ReadLine(5s).value_or("(no answer)");
-    }
-    std::optional<std::string> ErrorLine(std::chrono::milliseconds limit = 5s) { return FProcess.ReadErrorLine(limit); }
-    ChildProcess& Process() { return FProcess; }
-
-private:
-    ChildProcess FProcess;
-};
-
-// A path of the test's own in a fresh folder, gone afterwards.
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/simbalanza-cli-test.XXXXXX";
-        FDir = ::mkdtemp(pattern);
-    }
-    ~Scratch() { fs::remove_all(FDir); }
-    std::string Path(const std::string& name) const { return FDir + "/" + name; }
-
-private:
-    std::string FDir;
-};
 
 class Program : public ::testing::Test {
 protected:

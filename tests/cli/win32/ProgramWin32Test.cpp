@@ -268,4 +268,82 @@ TEST_F(ProgramWin32, ListsThePortsTheWindowWouldOffer) {
     EXPECT_EQ(cli.EndsWithin(5s), 0);
 }
 
+// One exchange per protocol for the command-line program's scale (15 kg by 1 g).
+struct ProtocolExchange {
+    const char* protocol;
+    std::vector<std::string> setup;
+    std::string request;
+    std::string reply;
+};
+
+const ProtocolExchange Exchanges[] = {
+    {"dollar", {"load 1.250"}, "$", "001.250\r"},
+    {"sics", {"motion off", "load 1.250"}, "S\r\n", "S S      1.250 kg\r\n"},
+    {"nci", {"motion off", "load 16"}, "W\r", "\n^^^^^^kg\r\n02\r\x03"},
+    {"ecr", {"motion on", "load 1.250"}, "W\r", "\nS10\r\x03"},
+    {"ecr8217", {"motion off", "load 1.250", "tare 0.75"}, "W", "\x02" "00.500N\r"},
+    {"sma", {"motion off", "load 1.250"}, "\nW\r", "\n 1G       1.250kg \r"},
+};
+
+TEST_F(ProgramWin32, EachProtocolAnswersOverTcp) {
+    for (const ProtocolExchange& e : Exchanges) {
+        Cli cli({"--tcp", "0", "--protocol", e.protocol});
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where) << e.protocol;
+        for (const std::string& command : e.setup)
+            ASSERT_EQ(cli.Command(command).rfind("ok ", 0), 0u) << e.protocol << ": " << command;
+        TcpHost host(*where);
+        ASSERT_TRUE(host.Connected());
+        EXPECT_EQ(host.Ask(e.request, e.reply.size()), e.reply) << e.protocol;
+        EXPECT_EQ(host.Receive(1, 100ms), "") << e.protocol << ": one reply only";
+    }
+}
+
+// The 7-bit two's complement of the sum of every byte before it.
+char ToledoChecksum(const std::string& frame) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i) sum += static_cast<unsigned char>(frame[i]);
+    return static_cast<char>((0x80 - (sum & 0x7F)) & 0x7F);
+}
+
+TEST_F(ProgramWin32, ToledoFramesFlowOverTcpAndAComPort) {
+    const std::string frame = "\x02-0 012340000000\r";
+    {
+        Cli cli({"--tcp", "0", "--protocol", "toledo", "--weight", "12.34"});
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where);
+        TcpHost host(*where);
+        ASSERT_TRUE(host.Connected());
+        const std::string got = host.Receive(18 * 5, 3s);
+        ASSERT_EQ(got.size(), 18u * 5);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(got.substr(18 * i, 17), frame) << i;
+            EXPECT_EQ(got[18 * i + 17], ToledoChecksum(got.substr(18 * i, 18))) << i;
+        }
+    }
+    PtyPair pair;
+    Cli cli({"--port", pair.PortName(), "--protocol", "toledo", "--weight", "12.34"});
+    ASSERT_EQ(cli.Ready(), pair.PortName());
+    std::string got = pair.ReceiveExactly(18 * 3);
+    const std::size_t stx = got.find('\x02');
+    ASSERT_NE(stx, std::string::npos);
+    got = got.substr(stx) + pair.ReceiveExactly(stx);
+    EXPECT_EQ(got.substr(0, 17), frame);
+    EXPECT_EQ(got[17], ToledoChecksum(got.substr(0, 18)));
+}
+
+TEST_F(ProgramWin32, SicsOnAComPortSwitchedFromDollarWhileRunning) {
+    PtyPair pair;
+    Cli cli({"--port", pair.PortName(), "--weight", "2"});
+    ASSERT_EQ(cli.Ready(), pair.PortName());
+    pair.Send("$");
+    EXPECT_EQ(pair.ReceiveExactly(8), "002.000\r");
+    EXPECT_NE(cli.Command("protocol sics").find(" protocol=sics line=9600,8N1 load=2.000 "), std::string::npos);
+    pair.Send("SI\r\n");
+    EXPECT_EQ(pair.ReceiveExactly(19), "S S      2.000 kg\r\n");
+    EXPECT_EQ(cli.Command("tare").rfind("ok ", 0), 0u);
+    pair.Send("SI\r\n");
+    EXPECT_EQ(pair.ReceiveExactly(19), "S S      0.000 kg\r\n");
+}
+
 }  // namespace

@@ -1,0 +1,76 @@
+#include "Commands.h"
+
+#include "ByteText.h"
+#include "ConsoleInput.h"
+#include "ScaleState.h"
+#include "WeightText.h"
+
+#include <sstream>
+#include <vector>
+
+const char* const CommandList =
+    "weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, unit kg|g|lb|oz, protocol NAME, "
+    "line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit";
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::optional<Command> Fail(std::string& error, std::string why) {
+    error = std::move(why);
+    return std::nullopt;
+}
+
+Command Change(nlohmann::json fields) { return {Command::Kind::Change, std::move(fields)}; }
+
+}  // namespace
+
+std::optional<Command> ParseCommand(const std::string& line, int maxGrams, std::string& error) {
+    if (line.size() > ConsoleInput::MaxLine) return Fail(error, "line too long");
+    const std::vector<std::string> words = Words(line);
+    if (words.empty()) return Fail(error, std::string("empty line; the commands are ") + CommandList);
+    const std::string& command = words[0];
+    const std::size_t arguments = words.size() - 1;
+    if (command == "weight" || command == "load") {
+        auto wrong = [&](const std::string& got) {
+            return Fail(error, command + " must be " + LoadRange(maxGrams) + "; got " + got);
+        };
+        if (arguments != 1) return wrong(arguments == 0 ? "no value" : "more than one value");
+        const auto grams = ParseKilograms(words[1], maxGrams);
+        if (!grams) return wrong(QuotedText(words[1]));
+        return Change({{"grams", *grams}});
+    }
+    if (command == "separator") {
+        if (arguments != 1 || (words[1] != "point" && words[1] != "comma"))
+            return Fail(error, "separator must be point or comma");
+        return Change({{"separator", words[1]}});
+    }
+    if (command == "tare") {
+        if (arguments > 1) return Fail(error, "tare takes nothing, clear or a weight in kg");
+        if (arguments == 0) return Change({{"tare", true}});
+        if (words[1] == "clear") return Change({{"tare", false}});
+        return Change({{"tare", words[1]}});
+    }
+    for (const char* field : {"motion", "unit", "protocol", "line"}) {
+        if (command != field) continue;
+        if (arguments != 1) return Fail(error, command + " takes one value");
+        return Change({{field, words[1]}});
+    }
+    const struct {
+        const char* name;
+        Command::Kind kind;
+    } bare[] = {{"zero", Command::Kind::Change}, {"status", Command::Kind::Status}, {"start", Command::Kind::Start},
+                {"stop", Command::Kind::Stop},   {"quit", Command::Kind::Quit}};
+    for (const auto& b : bare) {
+        if (command != b.name) continue;
+        if (arguments != 0) return Fail(error, command + " takes no value");
+        if (command == "zero") return Change({{"zero", true}});
+        return Command{b.kind, {}};
+    }
+    return Fail(error, "unknown command " + QuotedText(command) + "; the commands are " + CommandList);
+}

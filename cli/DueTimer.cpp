@@ -1,0 +1,33 @@
+#include "DueTimer.h"
+
+#include <algorithm>
+
+namespace {
+
+// A protocol that names a moment already past and then owes nothing must
+// not spin the loop.
+constexpr auto Least = std::chrono::milliseconds(1);
+
+}  // namespace
+
+DueTimer::DueTimer(boost::asio::io_context& context, Session& session) : FTimer(context), FSession(session) {
+    FSession.OnDueChanged([this] { Arm(); });
+    Arm();
+}
+
+DueTimer::~DueTimer() { FSession.OnDueChanged({}); }
+
+void DueTimer::Arm() {
+    FTimer.cancel();
+    const auto next = FSession.NextDue();
+    if (!next) return;
+    FTimer.expires_at(std::max(*next, Scale::Clock::now() + Least));
+    FTimer.async_wait([this](const boost::system::error_code& error) {
+        if (!error) Fired();
+    });
+}
+
+void DueTimer::Fired() {
+    FSession.SendDue();
+    Arm();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "AsioContext.h"
+#include "Session.h"
+
+#include <boost/asio/steady_timer.hpp>
+
+// Sends a session's unasked output (continuous frames, a stream, the end of
+// a wait) on the main thread, at the moments the protocol names.
+class DueTimer {
+public:
+    DueTimer(boost::asio::io_context& context, Session& session);
+    ~DueTimer();
+    DueTimer(const DueTimer&) = delete;
+    DueTimer& operator=(const DueTimer&) = delete;
+
+private:
+    void Arm();
+    void Fired();
+
+    boost::asio::steady_timer FTimer;
+    Session& FSession;
+};

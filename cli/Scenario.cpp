@@ -1,0 +1,84 @@
+#include "Scenario.h"
+
+#include "Commands.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Far beyond any test, and small enough to hold in milliseconds.
+constexpr long long LongestScenario = 1'000'000'000;  // ms
+constexpr std::size_t LargestFile = 1 << 20;
+
+// "12", "1.5", "0.250": seconds with at most three decimals, as milliseconds.
+std::optional<long long> ParseSeconds(const std::string& text) {
+    long long ms = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        ms = ms * 10 + (text[i] - '0');
+        if (ms > LongestScenario) return std::nullopt;
+    }
+    if (i == 0) return std::nullopt;
+    ms *= 1000;
+    if (i < text.size()) {
+        if (text[i] != '.') return std::nullopt;
+        const std::size_t decimals = text.size() - i - 1;
+        if (decimals < 1 || decimals > 3) return std::nullopt;
+        long long scale = 100;
+        for (++i; i < text.size(); ++i, scale /= 10) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            ms += (text[i] - '0') * scale;
+        }
+    }
+    if (ms > LongestScenario) return std::nullopt;
+    return ms;
+}
+
+}  // namespace
+
+std::optional<Scenario> LoadScenario(const std::string& file, ScaleState start, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "can't read " + file;
+        return std::nullopt;
+    }
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    if (whole.str().size() > LargestFile) {
+        error = file + ": larger than 1 MiB";
+        return std::nullopt;
+    }
+    Scenario scenario{file, {}};
+    std::istringstream lines(whole.str());
+    std::string text;
+    bool quit = false;
+    auto fail = [&](int number, const std::string& why) {
+        error = file + ":" + std::to_string(number) + ": " + why;
+        return std::nullopt;
+    };
+    for (int number = 1; std::getline(lines, text); ++number) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos || text[first] == '#') continue;
+        const std::size_t end = text.find_first_of(" \t", first);
+        const std::string time = text.substr(first, end - first);
+        const auto ms = ParseSeconds(time);
+        if (!ms) return fail(number, "\"" + time.substr(0, 40) + "\" is no time in seconds like 1.5");
+        if (!scenario.steps.empty() && *ms < scenario.steps.back().at.count())
+            return fail(number, "the time goes back; the steps must be in order");
+        if (quit) return fail(number, "nothing runs after quit");
+        const std::string commandText = end == std::string::npos ? "" : text.substr(end);
+        std::string why;
+        const auto command = ParseCommand(commandText, start.MaxGrams(), why);
+        if (!command) return fail(number, why);
+        if (command->kind == Command::Kind::Status) return fail(number, "status has no place in a scenario");
+        if (command->kind == Command::Kind::Quit) quit = true;
+        if (command->kind == Command::Kind::Change) {
+            const Control::Result applied = start.Apply(command->change, Scale::TimePoint{} + *ms * std::chrono::milliseconds(1));
+            if (!applied.ok) return fail(number, applied.error);
+        }
+        scenario.steps.push_back({std::chrono::milliseconds(*ms), number, commandText});
+    }
+    return scenario;
+}
