@@ -1,23 +1,13 @@
 #include "BancoCli.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <stdexcept>
 #include <thread>
-
-namespace {
-
-void Abandonar(const char* porque) {
-    std::fprintf(stderr, "simbalanza-cli %s\n", porque);
-    std::exit(1);
-}
-
-}  // namespace
 
 // Its standard error is a pipe of ours, so that its "port lost" lines don't
 // break into the table; they are few enough never to fill the pipe.
 BancoCli::BancoCli() : FProceso({SIMBALANZA_CLI_EXE, "--port", FPty.PortName(), "--weight", "12.345"}, true) {
     const auto listo = FProceso.ReadLine();
-    if (!listo || listo->rfind("ready ", 0) != 0) Abandonar("did not start");
+    if (!listo || listo->rfind("ready ", 0) != 0) throw std::runtime_error("simbalanza-cli did not start");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 

@@ -9,7 +9,8 @@
 // the benchmark holds as the host, as it holds the window's.
 class BancoCli {
 public:
-    // Started with the window's weight, and answering once this returns.
+    // Started with the window's weight, and answering once this returns;
+    // throws when it doesn't start.
     BancoCli();
     ~BancoCli();
 

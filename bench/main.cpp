@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,10 +92,7 @@ void UnaCorrida(Cifras& c) {
     // Before "Iniciar": the window with its link stopped.
     Banco::Esperar(500ms);
     c.Anotar("idle CPU, link stopped", PorcentajeCpuDurante(10s));
-    if (!banco.Iniciar()) {
-        std::fprintf(stderr, "the window did not start\n");
-        std::exit(1);
-    }
+    if (!banco.Iniciar()) throw std::runtime_error("the window did not start");
     Banco::Esperar(200ms);
 
     std::vector<double> ms;
@@ -161,11 +159,10 @@ double UnaCorridaCli(Cifras& c) {
 
     std::this_thread::sleep_for(500ms);
     c.Anotar("idle CPU, % of a core", PorcentajeCpuDe(banco.Pid(), 10s));
-    if (banco.Orden("stop")) {
-        std::this_thread::sleep_for(500ms);
-        c.Anotar("idle CPU, link stopped", PorcentajeCpuDe(banco.Pid(), 10s));
-        banco.Orden("start");
-    }
+    if (!banco.Orden("stop")) throw std::runtime_error("simbalanza-cli did not stop");
+    std::this_thread::sleep_for(500ms);
+    c.Anotar("idle CPU, link stopped", PorcentajeCpuDe(banco.Pid(), 10s));
+    if (!banco.Orden("start")) throw std::runtime_error("simbalanza-cli did not start again");
     banco.CerrarHost();
     std::this_thread::sleep_for(500ms);
     c.Anotar("idle CPU, host end closed", PorcentajeCpuDe(banco.Pid(), 10s));
@@ -269,7 +266,9 @@ void Imprimir(const Cifras& ventana, const Cifras& cli, int corridas) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A figure that can't be measured ends the benchmark, with every program it
+// started stopped: a table with it missing or wrong would mislead.
+int main(int argc, char** argv) try {
     const int corridas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const auto inundacion = std::chrono::seconds(argc > 2 ? std::max(1, std::atoi(argv[2])) : 60);
     Cifras ventana, cli;
@@ -306,4 +305,7 @@ int main(int argc, char** argv) {
     Imprimir(ventana, cli, corridas);
     MedidaEntrega::Observar(nullptr);
     return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
 }
