@@ -52,3 +52,14 @@ std::optional<double> MilisegundosHastaVentana(const std::string& programa, cons
     XCloseDisplay(pantalla);
     return ms;
 }
+
+std::optional<double> MilisegundosHastaListo(const std::string& programa) {
+    const auto inicio = Clock::now();
+    ChildProcess proceso({programa, "--virtual"});
+    const auto linea = proceso.ReadLine();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - inicio).count();
+    proceso.Send("quit\n");
+    proceso.Wait();
+    if (!linea || linea->rfind("ready ", 0) != 0) return std::nullopt;
+    return ms;
+}

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the release program with its benchmark and prints the table of figures.
 # Usage: scripts/bench.sh [runs, default 3] [flood seconds, default 60]
-# Takes about (80 s + flood) per run. Not part of the tests.
+# Takes about (3 min + twice the flood) per run. Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$(nproc)" --target simbalanza_bench simbalanza
+cmake --build --preset bench -j"$(nproc)" --target simbalanza_bench simbalanza simbalanza-cli
 
 # The start-up figure needs an X display: one of our own, gone on the way out.
 displayfile=$(mktemp)
