@@ -16,8 +16,8 @@ Scale::TimePoint Now() { return Scale::Clock::now(); }
 }  // namespace
 
 Session::Session(SerialPort& port, Where where, TrafficLog& log, int grams, char separator,
-                 const std::string& protocol, std::optional<LineSettings> line)
-    : FPort(port), FWhere(std::move(where)), FLog(log), FState(protocol, grams, separator),
+                 const std::string& protocol, std::optional<LineSettings> line, const ScaleSettings& settings)
+    : FPort(port), FWhere(std::move(where)), FLog(log), FState(protocol, grams, separator, settings),
       FProtocol(MakeProtocol(protocol)) {
     if (!FProtocol) throw std::invalid_argument("no protocol " + protocol);
     if (line) FState.Apply({{"line", LineText(*line)}}, Now());

@@ -28,7 +28,8 @@ public:
     // Stopped, with the given load, separator ('.' or ',') and protocol (a
     // name MakeProtocol knows); `line` overrides the protocol's own.
     Session(SerialPort& port, Where where, TrafficLog& log, int grams, char separator,
-            const std::string& protocol = "dollar", std::optional<LineSettings> line = std::nullopt);
+            const std::string& protocol = "dollar", std::optional<LineSettings> line = std::nullopt,
+            const ScaleSettings& settings = {});
     ~Session() override;
 
     // Runs after the answer to "quit".
