@@ -156,7 +156,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     app.add_option("--protocol", protocol, "The protocol to speak (default dollar; see below)")->type_name("NAME");
     app.add_option("--line", line, "The line, over the protocol's own (9600,7E1; a speed alone keeps the framing)")
         ->type_name("SPEED[,FRAMING]");
-    app.add_option("--weight", weight, "The load, 0 to 15.000 under dollar, else to 30.000 (default 0.000)")
+    app.add_option("--weight", weight, "The load, 0 to 15.000 under dollar, else to twice the capacity (default 0.000)")
         ->type_name("KG");
     app.add_option("--scenario", scenario, "Play the timed commands of FILE from the start (see below)")
         ->type_name("FILE");
