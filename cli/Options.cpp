@@ -6,6 +6,7 @@
 #include "LineText.h"
 #include "ProtocolNames.h"
 #include "ScaleState.h"
+#include "SettingNames.h"
 #include "WeightText.h"
 
 #include <CLI/CLI.hpp>
@@ -59,6 +60,7 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--line", "SPEED[,FRAMING] like 9600,7E1"},
     {"--scenario", "a file of timed commands"},
     {"--unit", "kg, g, lb or oz"},
+    {"--set", "NAME=VALUE"},
     {"--capacity", "a decimal weight in the unit"},
     {"--division", "1, 2 or 5 times 10^-n in the unit, like 0.01"},
 };
@@ -136,7 +138,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                  "request holding \"$\" gets the weight as \"012.345\" and a carriage return.",
                  Program);
     app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
-    app.footer(Footer);
+    app.footer(std::string(Footer) + "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" +
+               SettingsTable());
     app.get_formatter()->column_width(32);
 
     bool listPorts = false, logTraffic = false;
@@ -166,6 +169,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     app.add_option("--division", division, "The division d in that unit: 1, 2 or 5 x 10^-n (default 0.001 kg)")
         ->type_name("VALUE");
     app.add_option("--separator", separator, "The decimal separator (default point)")->type_name("point|comma");
+    std::vector<std::string> sets;
+    app.add_option("--set", sets, "Set one of the settings below (repeatable)")->type_name("NAME=VALUE");
     auto* logOption = app.add_flag("--log", logTraffic, "One line on stderr for every delivery and reply");
     auto* logFormatOption =
         app.add_option("--log-format", logFormat, "The log's lines as text (default) or JSON; turns the log on")
@@ -220,6 +225,12 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         options.line = ParseLine(line, MakeProtocol(options.protocol)->DefaultLine(), &error);
         if (!options.line) return usage("--line: " + Shown(error));
     }
+    Tunables tunables{options.scale, options.protocols};
+    for (const std::string& assignment : sets)
+        if (const std::string error = ApplySetting(assignment, tunables); !error.empty())
+            return usage("--set: " + Shown(error));
+    options.scale = tunables.scale;
+    options.protocols = tunables.protocols;
     if (const std::optional<int> refused = ParseScale(app, unit, capacity, division, options.scale, usage))
         return refused;
     if (!weight.empty() || app.count("--weight")) {

@@ -92,7 +92,7 @@ int Serve(const Options& options, TrafficLog& log) {
     }
 
     Session session(*port, where, log, options.grams, options.separator, options.protocol, options.line,
-                    options.scale);
+                    options.scale, options.protocols);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);

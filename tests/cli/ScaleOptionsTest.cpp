@@ -70,6 +70,13 @@ TEST(ScaleOptions, RefuseWhatMakesNoScaleInOneLine) {
         {{"--division", "0.5\x01"}, "--division: 0.5<SOH> is not"},
         {{"--unit"}, "--unit: takes one value, kg, g, lb or oz"},
         {{"--division", "0.01", "--division", "0.02"}, "--division: takes one value"},
+        {{"--set", "foo=1"}, "--set: no setting foo; the settings are overload-d, underload-d,"},
+        {{"--set", "settle-ms"}, "--set: settle-ms takes a whole number"},
+        {{"--set", "settle-ms=-1"}, "--set: settle-ms takes a whole number"},
+        {{"--set", "settle-ms=1.5"}, "--set: settle-ms takes a whole number"},
+        {{"--set", "toledo-interval-ms=5"}, "--set: toledo-interval-ms takes a whole number of at least 10"},
+        {{"--set", "toledo-checksum=yes"}, "--set: toledo-checksum takes on or off"},
+        {{"--set", "ecr8217-bit5=\n"}, "--set: ecr8217-bit5 takes net or always"},
     };
     for (const auto& c : cases) {
         const Parsed parsed = Parse(c.args);
@@ -77,6 +84,23 @@ TEST(ScaleOptions, RefuseWhatMakesNoScaleInOneLine) {
         EXPECT_EQ(parsed.err.rfind(std::string("simbalanza-cli: ") + c.message, 0), 0u) << parsed.err;
         EXPECT_EQ(parsed.err.find('\n'), parsed.err.size() - 1) << parsed.err;
     }
+}
+
+TEST(ScaleOptions, SetReachesTheScaleAndEachProtocol) {
+    const Parsed parsed = Parse({"--set", "stability-timeout-ms=500", "--set", "underload-d=0", "--set",
+                                 "toledo-checksum=off", "--set", "toledo-padding=spaces", "--set", "ecr8217-bit5=always",
+                                 "--set", "sma-repeat-ms=1000", "--set", "sir-interval-ms=10"});
+    ASSERT_FALSE(parsed.status) << parsed.err;
+    const Options& o = parsed.options;
+    EXPECT_EQ(o.scale.stabilityTimeout.count(), 500);
+    EXPECT_EQ(o.scale.underloadDivisions, 0);
+    EXPECT_EQ(o.scale.overloadDivisions, 9) << "what isn't set keeps its default";
+    EXPECT_FALSE(o.protocols.toledo.checksum);
+    EXPECT_TRUE(o.protocols.toledo.spacePadding);
+    EXPECT_TRUE(o.protocols.toledo.tare);
+    EXPECT_FALSE(o.protocols.ecr8217.bit5IsNet);
+    EXPECT_EQ(o.protocols.sma.repeatInterval.count(), 1000);
+    EXPECT_EQ(o.protocols.sics.streamInterval.count(), 10);
 }
 
 }  // namespace

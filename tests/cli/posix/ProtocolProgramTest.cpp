@@ -262,6 +262,25 @@ TEST_F(ProtocolProgram, ToledoFramesFlowToAHostThatOnlyListens) {
     EXPECT_EQ(moving[17], ToledoChecksum(moving));
 }
 
+// --set reaches the protocol, and a switch of protocol keeps what it set.
+TEST_F(ProtocolProgram, ASetToledoFrameHasNoChecksumAcrossProtocolSwitches) {
+    Cli cli({"--virtual", "--protocol", "toledo", "--weight", "12.34", "--set", "toledo-checksum=off"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    Host host = Host::Terminal(*where);
+    const std::string frame = "\x02-0 012340000000\r";
+    for (const char* round : {"at the start", "after a switch"}) {
+        host.Receive(10000, 250ms);
+        std::string got = host.Receive(17 * 4, 2s);
+        const std::size_t stx = got.find('\x02');
+        ASSERT_NE(stx, std::string::npos) << round;
+        got = got.substr(stx) + host.Receive(stx, 1s);
+        EXPECT_EQ(got, frame + frame + frame + frame) << round;
+        ASSERT_EQ(cli.Command("protocol sics").rfind("ok ", 0), 0u);
+        ASSERT_EQ(cli.Command("protocol toledo").rfind("ok ", 0), 0u);
+    }
+}
+
 TEST_F(ProtocolProgram, SwitchingProtocolWhileRunningKeepsTheScaleAndThePort) {
     Cli cli({"--virtual", "--weight", "1.25"});
     const auto where = cli.Ready();
