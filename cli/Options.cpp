@@ -1,9 +1,12 @@
 #include "Options.h"
 
 #include "ByteText.h"
+#include "DivisionText.h"
+#include "MassText.h"
 #include "LineText.h"
 #include "ProtocolNames.h"
 #include "ScaleState.h"
+#include "SettingNames.h"
 #include "WeightText.h"
 
 #include <CLI/CLI.hpp>
@@ -25,7 +28,9 @@ Protocols (--protocol) and their lines (--line overrides them):
   ecr8217  9600,7E1  8217 demand: W H Z T C E F, no terminator
   sma      9600,8N1  SMA SCP-0499 level 1 and common level 2
   toledo   9600,7E1  Toledo continuous: an 18-byte frame 10 times a second
-Under every protocol but dollar the load goes from 0 to 30.000 kg (twice the capacity, for overloads).
+Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads), in kg.
+--unit, --capacity and --division make another scale (--unit lb --capacity 30 --division 0.01);
+dollar's answer and range stay the window's whatever they say.
 The scale: 15 kg by 1 g, shown in kg, stable, zero captured; a change of more than 1 g is motion for
 1.5 s (2 s above 1000 g). Unconfirmed defaults (no manual settles them):
   underload below -20 d; MT-SICS S, Z, T give up on stability after 3 s; SMA R repeats 5 times a second;
@@ -54,6 +59,10 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--protocol", "a protocol name"},
     {"--line", "SPEED[,FRAMING] like 9600,7E1"},
     {"--scenario", "a file of timed commands"},
+    {"--unit", "kg, g, lb or oz"},
+    {"--set", "NAME=VALUE"},
+    {"--capacity", "a decimal weight in the unit"},
+    {"--division", "1, 2 or 5 times 10^-n in the unit, like 0.01"},
 };
 
 // A user's value inside a message: control bytes can't break the line.
@@ -77,6 +86,32 @@ bool ParsePort(const std::string& text, unsigned short& port) {
     if (value > 65535) return false;
     port = static_cast<unsigned short>(value);
     return true;
+}
+
+// --unit, --capacity and --division into `settings`; the usage error's
+// status when one is wrong or they make no scale together.
+template <typename Usage>
+std::optional<int> ParseScale(const CLI::App& app, const std::string& unit, const std::string& capacity,
+                              const std::string& division, ScaleSettings& settings, Usage usage) {
+    if (app.count("--unit")) {
+        const auto parsed = ParseUnit(unit);
+        if (!parsed) return usage("--unit: " + Shown(unit) + " is none of kg, g, lb, oz");
+        settings.unit = *parsed;
+    }
+    const std::string unitName(UnitName(settings.unit));
+    if (app.count("--capacity")) {
+        std::string error;
+        const auto mass = ParseMass(capacity, settings.unit, &error);
+        if (!mass || *mass <= 0) return usage("--capacity: " + Shown(capacity) + " is not a weight above 0 and at most a million (in " + unitName + ")");
+        settings.capacity = *mass;
+    }
+    if (app.count("--division")) {
+        const auto parsed = ParseDivision(division);
+        if (!parsed) return usage("--division: " + Shown(division) + " is not 1, 2 or 5 times 10^-n (in " + unitName + ")");
+        settings.division = *parsed;
+    }
+    if (const std::string problem = settings.Problem(); !problem.empty()) return usage("the scale: " + problem);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -103,11 +138,13 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                  "request holding \"$\" gets the weight as \"012.345\" and a carriage return.",
                  Program);
     app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
-    app.footer(Footer);
+    app.footer(std::string(Footer) + "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" +
+               SettingsTable());
     app.get_formatter()->column_width(32);
 
     bool listPorts = false, logTraffic = false;
-    std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario;
+    std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit, capacity,
+        division;
     auto* portOption = app.add_option("--port", port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
                            ->type_name("NAME");
     auto* virtualOption =
@@ -122,11 +159,18 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     app.add_option("--protocol", protocol, "The protocol to speak (default dollar; see below)")->type_name("NAME");
     app.add_option("--line", line, "The line, over the protocol's own (9600,7E1; a speed alone keeps the framing)")
         ->type_name("SPEED[,FRAMING]");
-    app.add_option("--weight", weight, "The load, 0 to 15.000 under dollar, else to 30.000 (default 0.000)")
+    app.add_option("--weight", weight, "The load, 0 to 15.000 under dollar, else to twice the capacity (default 0.000)")
         ->type_name("KG");
     app.add_option("--scenario", scenario, "Play the timed commands of FILE from the start (see below)")
         ->type_name("FILE");
+    app.add_option("--unit", unit, "The unit capacity and division are given in and the scale starts in (default kg)")
+        ->type_name("kg|g|lb|oz");
+    app.add_option("--capacity", capacity, "The capacity in that unit (default 15 kg)")->type_name("VALUE");
+    app.add_option("--division", division, "The division d in that unit: 1, 2 or 5 x 10^-n (default 0.001 kg)")
+        ->type_name("VALUE");
     app.add_option("--separator", separator, "The decimal separator (default point)")->type_name("point|comma");
+    std::vector<std::string> sets;
+    app.add_option("--set", sets, "Set one of the settings below (repeatable)")->type_name("NAME=VALUE");
     auto* logOption = app.add_flag("--log", logTraffic, "One line on stderr for every delivery and reply");
     auto* logFormatOption =
         app.add_option("--log-format", logFormat, "The log's lines as text (default) or JSON; turns the log on")
@@ -181,8 +225,16 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         options.line = ParseLine(line, MakeProtocol(options.protocol)->DefaultLine(), &error);
         if (!options.line) return usage("--line: " + Shown(error));
     }
+    Tunables tunables{options.scale, options.protocols};
+    for (const std::string& assignment : sets)
+        if (const std::string error = ApplySetting(assignment, tunables); !error.empty())
+            return usage("--set: " + Shown(error));
+    options.scale = tunables.scale;
+    options.protocols = tunables.protocols;
+    if (const std::optional<int> refused = ParseScale(app, unit, capacity, division, options.scale, usage))
+        return refused;
     if (!weight.empty() || app.count("--weight")) {
-        const int maxGrams = ScaleState(options.protocol, 0, '.').MaxGrams();
+        const int maxGrams = ScaleState(options.protocol, 0, '.', options.scale).MaxGrams();
         const auto grams = ParseKilograms(weight, maxGrams);
         if (!grams) return usage("--weight: " + Shown(weight) + " is not a weight of " + LoadRange(maxGrams));
         options.grams = *grams;
@@ -207,7 +259,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     }
     if (app.count("--scenario")) {
         if (scenario.empty()) return usage("--scenario: needs a file");
-        ScaleState start(options.protocol, options.grams, options.separator);
+        ScaleState start(options.protocol, options.grams, options.separator, options.scale);
         if (options.line) start.Apply({{"line", LineText(*options.line)}}, Scale::TimePoint{});
         std::string error;
         options.scenario = LoadScenario(scenario, start, error);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "LineSettings.h"
+#include "ProtocolSettings.h"
+#include "ScaleSettings.h"
 #include "Scenario.h"
 #include "TrafficLog.h"
 
@@ -39,6 +41,8 @@ struct Options {
     std::string protocol = "dollar";
     std::optional<LineSettings> line;  // --line, over the protocol's own
     std::optional<Scenario> scenario;  // --scenario, checked in full
+    ScaleSettings scale;               // --unit, --capacity, --division, --set
+    ProtocolSettings protocols;        // --set
 };
 
 // Reads the command line into `options`. When the program must end at once

@@ -60,8 +60,8 @@ std::string LoadRange(int maxGrams) {
     return "0 to " + KilogramsText(maxGrams) + " kg, at most three decimals, '.' or ','";
 }
 
-ScaleState::ScaleState(const std::string& protocol, int grams, char separator)
-    : FProtocol(protocol), FSeparator(separator) {
+ScaleState::ScaleState(const std::string& protocol, int grams, char separator, const ScaleSettings& settings)
+    : FScale(settings), FProtocol(protocol), FSeparator(separator) {
     FScale.SetLoad(GramsMass(grams), TimePoint{});
 }
 

@@ -17,7 +17,7 @@ class ScaleState {
 public:
     using TimePoint = Scale::TimePoint;
 
-    ScaleState(const std::string& protocol, int grams, char separator);
+    ScaleState(const std::string& protocol, int grams, char separator, const ScaleSettings& settings = {});
 
     // Applies every field ({"load": "1.250"}, {"tare": true}, {"protocol":
     // "sics"}, ...) or, when any is wrong, none; the error says which.

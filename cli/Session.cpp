@@ -16,9 +16,10 @@ Scale::TimePoint Now() { return Scale::Clock::now(); }
 }  // namespace
 
 Session::Session(SerialPort& port, Where where, TrafficLog& log, int grams, char separator,
-                 const std::string& protocol, std::optional<LineSettings> line)
-    : FPort(port), FWhere(std::move(where)), FLog(log), FState(protocol, grams, separator),
-      FProtocol(MakeProtocol(protocol)) {
+                 const std::string& protocol, std::optional<LineSettings> line, const ScaleSettings& settings,
+                 const ProtocolSettings& protocols)
+    : FPort(port), FWhere(std::move(where)), FLog(log), FState(protocol, grams, separator, settings),
+      FProtocolSettings(protocols), FProtocol(MakeProtocol(protocol, protocols)) {
     if (!FProtocol) throw std::invalid_argument("no protocol " + protocol);
     if (line) FState.Apply({{"line", LineText(*line)}}, Now());
     SeparadorDecimal = FState.Separator();
@@ -94,12 +95,12 @@ Control::Result Session::Change(const nlohmann::json& fields) {
     if (FState.Protocol() != before.Protocol() || !(FState.Line() == before.Line())) {
         const bool wasRunning = Running();
         Stop();
-        FProtocol = MakeProtocol(FState.Protocol());
+        FProtocol = MakeProtocol(FState.Protocol(), FProtocolSettings);
         if (wasRunning) {
             if (Result started = Start(); !started.ok) {
                 FState = before;
                 SeparadorDecimal = FState.Separator();
-                FProtocol = MakeProtocol(FState.Protocol());
+                FProtocol = MakeProtocol(FState.Protocol(), FProtocolSettings);
                 Start();
                 return {false, started.error + "; kept " + FState.Protocol() + " on " + LineText(FState.Line())};
             }

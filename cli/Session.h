@@ -3,6 +3,7 @@
 #include "Control.h"
 #include "ErrorKeepingPort.h"
 #include "Protocol.h"
+#include "ProtocolSettings.h"
 #include "ScaleState.h"
 #include "TrafficLog.h"
 #include "uEnlace.h"
@@ -28,7 +29,8 @@ public:
     // Stopped, with the given load, separator ('.' or ',') and protocol (a
     // name MakeProtocol knows); `line` overrides the protocol's own.
     Session(SerialPort& port, Where where, TrafficLog& log, int grams, char separator,
-            const std::string& protocol = "dollar", std::optional<LineSettings> line = std::nullopt);
+            const std::string& protocol = "dollar", std::optional<LineSettings> line = std::nullopt,
+            const ScaleSettings& settings = {}, const ProtocolSettings& protocols = {});
     ~Session() override;
 
     // Runs after the answer to "quit".
@@ -61,6 +63,7 @@ private:
     Where FWhere;
     TrafficLog& FLog;
     ScaleState FState;
+    ProtocolSettings FProtocolSettings;
     std::unique_ptr<Protocol> FProtocol;
     std::uint64_t FRequests = 0;
     std::uint64_t FReplies = 0;

@@ -91,7 +91,8 @@ int Serve(const Options& options, TrafficLog& log) {
         return ExitFailure;
     }
 
-    Session session(*port, where, log, options.grams, options.separator, options.protocol, options.line);
+    Session session(*port, where, log, options.grams, options.separator, options.protocol, options.line,
+                    options.scale, options.protocols);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);

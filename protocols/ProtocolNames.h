@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Protocol.h"
+#include "ProtocolSettings.h"
 
 #include <memory>
 #include <string>
@@ -11,4 +12,4 @@
 // the default: dollar, sics, nci, ecr, ecr8217, sma, toledo.
 const std::vector<std::string>& ProtocolNames();
 // A fresh protocol with its default settings; empty for an unknown name.
-std::unique_ptr<Protocol> MakeProtocol(std::string_view name);
+std::unique_ptr<Protocol> MakeProtocol(std::string_view name, const ProtocolSettings& settings = {});

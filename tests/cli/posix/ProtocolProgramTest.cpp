@@ -108,6 +108,46 @@ TEST_F(ProtocolProgram, EachProtocolAnswersAHostOnTheVirtualPairAndOverTcp) {
     }
 }
 
+// The pound scales of the published vectors, made on the command line. Loads
+// go in as kilograms: 0.567 kg is 1.25002 lb, 2.279 kg is 5.0243 lb.
+TEST_F(ProtocolProgram, APoundScaleFromTheCommandLineAnswersThePublishedVectors) {
+    const struct {
+        std::vector<std::string> args;
+        ProtocolCase vectors;
+    } cases[] = {
+        {{"--unit", "lb", "--capacity", "30", "--division", "0.01"},
+         {"nci",
+          {{{"motion off", "load 0.567"}, "W\r", "\n001.25lb\r\n00\r\x03"},
+           {{"load 14"}, "W\r", "\n^^^^^^lb\r\n02\r\x03"},
+           {{"load 0.567", "tare 0.34"}, "W\r", "\n000.50lb\r\n0p4\r\x03"}}}},
+        {{"--unit", "lb", "--capacity", "30", "--division", "0.01"},
+         {"ecr", {{{"motion off", "load 0.567"}, "W\r", "\n001.25LB\r\nS00\r\x03"}}}},
+        {{"--unit", "lb", "--capacity", "30", "--division", "0.01"},
+         {"ecr8217",
+          {{{"motion off", "load 0.567"}, "W", "\x02" "001.25\r"},
+           {{"tare 0.34"}, "W", "\x02" "000.50N\r"}}}},
+        {{"--unit", "lb", "--capacity", "30", "--division", "0.005"},
+         {"sma",
+          {{{"motion off", "load 2.279"}, "\nW\r", "\n 1G       5.025lb \r"},
+           {{"load 14.175"}, "\nW\r", "\nO1G      31.250lb \r"},
+           {{"load 0.113", "zero", "load 0"}, "\nW\r", "\nU1G      -0.250lb \r"}}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--virtual", "--protocol", c.vectors.protocol};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Cli cli(args);
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where) << c.vectors.protocol;
+        Host host = Host::Terminal(*where);
+        for (const Exchange& e : c.vectors.exchanges) {
+            for (const std::string& command : e.setup)
+                ASSERT_EQ(cli.Command(command).rfind("ok ", 0), 0u) << c.vectors.protocol << ": " << command;
+            EXPECT_EQ(host.Ask(e.request, e.reply.size()), e.reply) << c.vectors.protocol;
+            EXPECT_TRUE(Silent(host, 60ms)) << c.vectors.protocol << ": one reply only";
+        }
+    }
+}
+
 // What SICS answers to SI while the scale settles, until it is stable.
 std::string SettledReply(const Host& host, const std::string& stable, std::chrono::milliseconds limit = 5s) {
     std::string reply;
@@ -220,6 +260,25 @@ TEST_F(ProtocolProgram, ToledoFramesFlowToAHostThatOnlyListens) {
     const std::string moving = got.substr(at, 18);
     EXPECT_EQ(moving.substr(0, 17), "\x02-8 012340000000\r");
     EXPECT_EQ(moving[17], ToledoChecksum(moving));
+}
+
+// --set reaches the protocol, and a switch of protocol keeps what it set.
+TEST_F(ProtocolProgram, ASetToledoFrameHasNoChecksumAcrossProtocolSwitches) {
+    Cli cli({"--virtual", "--protocol", "toledo", "--weight", "12.34", "--set", "toledo-checksum=off"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    Host host = Host::Terminal(*where);
+    const std::string frame = "\x02-0 012340000000\r";
+    for (const char* round : {"at the start", "after a switch"}) {
+        host.Receive(10000, 250ms);
+        std::string got = host.Receive(17 * 4, 2s);
+        const std::size_t stx = got.find('\x02');
+        ASSERT_NE(stx, std::string::npos) << round;
+        got = got.substr(stx) + host.Receive(stx, 1s);
+        EXPECT_EQ(got, frame + frame + frame + frame) << round;
+        ASSERT_EQ(cli.Command("protocol sics").rfind("ok ", 0), 0u);
+        ASSERT_EQ(cli.Command("protocol toledo").rfind("ok ", 0), 0u);
+    }
 }
 
 TEST_F(ProtocolProgram, SwitchingProtocolWhileRunningKeepsTheScaleAndThePort) {
