@@ -1,6 +1,6 @@
 #include "TcpPort.h"
 
-#include "QuickRebind.h"
+#include "ListeningPort.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -101,7 +101,8 @@ TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler o
     const std::string where = Text(endpoint);
     try {
         FImpl->acceptor.open(endpoint.protocol());
-        AllowQuickRebind(FImpl->acceptor);
+        if (const auto refused = ReserveListeningPort(FImpl->acceptor))
+            throw boost::system::system_error(refused);
         FImpl->acceptor.bind(endpoint);
         FImpl->acceptor.listen();
         FImpl->acceptor.non_blocking(true);
