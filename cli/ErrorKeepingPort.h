@@ -32,6 +32,9 @@ public:
     void Write(THandle port, const std::string& bytes) override { FPort.Write(port, bytes); }
     void Close(THandle port) override { FPort.Close(port); }
     void Pause(unsigned milliseconds) override { FPort.Pause(milliseconds); }
+    WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override {
+        return FPort.Wait(port, stop, milliseconds);
+    }
 
 private:
     SerialPort& FPort;

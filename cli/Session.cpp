@@ -32,7 +32,7 @@ Control::Result Session::Start() {
     const LineSettings line = FState.Line();
     const bool whole = FProtocol->InputFraming() == Protocol::Framing::WholeReads;
     try {
-        FEnlace = std::make_unique<TThreadEnlace>(FWhere.portName, whole, FPort, line);
+        FEnlace = std::make_unique<TThreadEnlace>(FWhere.portName, whole, FPort, line, TEspera::Puerto);
     } catch (const EThreadEnlace&) {
         std::string reason = SystemErrorText(FPort.LastError());
         if (const std::string advice = OpenAdvice(FPort.LastError()); !advice.empty()) reason += " (" + advice + ")";

@@ -23,8 +23,9 @@ std::string Recortar(const std::string& s) {
 }  // namespace
 
 TThreadEnlace::TThreadEnlace(const std::string& Puerto, bool Crudo, SerialPort& Sistema,
-                             LineSettings Linea)
-    : FSistema(Sistema), FPuerto(Puerto), FCrudo(Crudo), FLinea(Linea) {
+                             LineSettings Linea, TEspera Espera)
+    : FSistema(Sistema), FPuerto(Puerto), FCrudo(Crudo), FLinea(Linea), FEspera(Espera) {
+    if (FEspera == TEspera::Puerto) FParada = std::make_unique<StopEvent>();
     int error = 0;
     FHandlePuerto = FSistema.Open(Puerto, error);
     if (FHandlePuerto == INVALID_HANDLE_VALUE) throw EThreadEnlace("Error en " + Puerto, error);
@@ -58,6 +59,7 @@ void TThreadEnlace::CerrarPuerto() noexcept {
 void TThreadEnlace::Execute() {
     std::array<char, TamanoBuffer> buffer;
     std::string acumulado;
+    int listoEnVano = 0;
     while (!Terminated()) {
         if (FHandlePuerto == INVALID_HANDLE_VALUE) {
             Reabrir();
@@ -71,14 +73,20 @@ void TThreadEnlace::Execute() {
                 acumulado.clear();  // a line cut off by the loss is no request
                 Perder();
             } else {
-                FSistema.Pause(PausaSondeo);
+                Pausar(PausaSondeo);
             }
             continue;
         }
         if (n == 0) {
-            FSistema.Pause(PausaSondeo);
+            if (FEspera == TEspera::Sondeo) {
+                FSistema.Pause(PausaSondeo);
+            } else if (!EsperarPuerto(listoEnVano)) {
+                acumulado.clear();
+                Perder();
+            }
             continue;
         }
+        listoEnVano = 0;
         if (n >= TamanoBuffer) n = TamanoBuffer - 1;
         buffer.fill(0);
         std::size_t leidos = 0;
@@ -87,7 +95,7 @@ void TThreadEnlace::Execute() {
                 acumulado.clear();
                 Perder();
             } else {
-                FSistema.Pause(PausaSondeo);
+                Pausar(PausaSondeo);
             }
             continue;
         }
@@ -117,6 +125,34 @@ void TThreadEnlace::Execute() {
     }
 }
 
+bool TThreadEnlace::EsperarPuerto(int& ListoEnVano) {
+    // A port that keeps saying ready and then has nothing (an odd driver)
+    // must not spin a core: from the second time in a row it pauses like a
+    // poll. Once is normal: a TCP host connecting brings no bytes yet.
+    if (ListoEnVano >= 2) Pausar(PausaSondeo);
+    switch (FSistema.Wait(FHandlePuerto, *FParada, StopEvent::NoLimit)) {
+        case SerialPort::WaitEnd::Readable: ++ListoEnVano; return true;
+        case SerialPort::WaitEnd::Quiet: ListoEnVano = 0; return true;
+        case SerialPort::WaitEnd::Failed:
+            ListoEnVano = 0;
+            if (FSistema.Lost(FHandlePuerto)) return false;
+            Pausar(PausaSondeo);
+            return true;
+    }
+    return true;
+}
+
+void TThreadEnlace::Pausar(unsigned Milisegundos) {
+    if (FEspera == TEspera::Sondeo)
+        FSistema.Pause(Milisegundos);
+    else
+        FParada->WaitFor(Milisegundos);
+}
+
+void TThreadEnlace::TerminatedSet() noexcept {
+    if (FParada) FParada->Set();
+}
+
 void TThreadEnlace::Perder() {
     // Holding a dead descriptor keeps the system from reusing the device.
     CerrarPuerto();
@@ -124,9 +160,14 @@ void TThreadEnlace::Perder() {
 }
 
 void TThreadEnlace::Reabrir() {
-    // In poll-sized steps, so that a stop is still seen at once.
-    for (unsigned esperado = 0; esperado < PausaReapertura && !Terminated(); esperado += PausaSondeo)
-        FSistema.Pause(PausaSondeo);
+    // Polling, in poll-sized steps, so that a stop is still seen at once;
+    // waiting, in one wait that the stop ends.
+    if (FEspera == TEspera::Puerto) {
+        FParada->WaitFor(PausaReapertura);
+    } else {
+        for (unsigned esperado = 0; esperado < PausaReapertura && !Terminated(); esperado += PausaSondeo)
+            FSistema.Pause(PausaSondeo);
+    }
     if (Terminated()) return;
     int error = 0;
     const THandle h = FSistema.Open(FPuerto, error);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -33,6 +34,15 @@ private:
     int FSystemError;
 };
 
+// How the worker waits when the port has nothing for it. The window polls
+// every 10 ms, as it always has; a program without a window waits on the
+// port itself, so that an idle link costs nothing and a request is read the
+// moment it arrives.
+enum class TEspera {
+    Sondeo,  // poll, pausing 10 ms between polls that find nothing
+    Puerto,  // block on the port (and the stop) until there is something
+};
+
 // Owns one open serial port and the worker that polls it. Each delivery is
 // handed to OnRecibir on the main thread; a reply is written at once. A port
 // that fails for good is closed at once and opened again by name about once
@@ -49,7 +59,8 @@ public:
     // Opens and configures `Puerto`, then starts the worker. `Crudo` true
     // delivers every read whole; false cuts the input into lines at CR.
     TThreadEnlace(const std::string& Puerto, bool Crudo,
-                  SerialPort& Sistema = SystemSerialPort(), LineSettings Linea = {});
+                  SerialPort& Sistema = SystemSerialPort(), LineSettings Linea = {},
+                  TEspera Espera = TEspera::Sondeo);
     ~TThreadEnlace() override;
 
     const TRecibirEvent& OnRecibir() const { return FOnRecibir; }
@@ -65,8 +76,11 @@ public:
 
 protected:
     void Execute() override;
+    void TerminatedSet() noexcept override;
 
 private:
+    bool EsperarPuerto(int& ListoEnVano);
+    void Pausar(unsigned Milisegundos);
     void Entregar(const std::string& Texto);
     void DoRecibir();
     void Enviar(const std::string& Texto);
@@ -83,6 +97,9 @@ private:
     TRecibirEvent FOnRecibir;
     TConexionEvent FOnConexion;
     LineSettings FLinea;
+    TEspera FEspera;
+    // What a wait on the port also wakes for; only when the link waits.
+    std::unique_ptr<StopEvent> FParada;
     // Guards FHandlePuerto against the main thread's unasked writes while the
     // worker closes or reopens the port; the worker alone changes it.
     mutable std::mutex FPuertoMutex;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineSettings.h"
+#include "StopEvent.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,24 @@ public:
     virtual void Close(THandle port) = 0;
     // The poll's pause when nothing is waiting.
     virtual void Pause(unsigned milliseconds) = 0;
+
+    // How a wait on a port ended.
+    enum class WaitEnd {
+        Readable,  // bytes (or, for a listener, a host) may be waiting: poll
+        Quiet,     // the stop was set or the time passed
+        Failed,    // the port reports a failure: Lost tells whether for good
+    };
+    // Worker: blocks until `port` may have bytes or has failed, `stop` is set
+    // or `milliseconds` (StopEvent::NoLimit: none) have passed. A port that
+    // can't be waited on is polled: this waits a poll's pause and says
+    // Readable, so that it is polled again.
+    virtual WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) {
+        (void)port;
+        return stop.WaitFor(milliseconds < PollPause ? milliseconds : PollPause) ? WaitEnd::Quiet
+                                                                               : WaitEnd::Readable;
+    }
+
+    static constexpr unsigned PollPause = 10;  // ms
 };
 
 // The system's serial ports.

@@ -17,7 +17,10 @@ public:
     TThread& operator=(const TThread&) = delete;
     virtual ~TThread();
 
-    void Terminate() noexcept { FTerminated.store(true); }
+    void Terminate() noexcept {
+        FTerminated.store(true);
+        TerminatedSet();
+    }
     bool Terminated() const noexcept { return FTerminated.load(); }
     // True once the body has returned or raised.
     bool Finished() const noexcept { return FFinished.load(); }
@@ -35,6 +38,10 @@ protected:
     // sees a complete object. Raises EThread when the system refuses.
     void Start();
     virtual void Execute() = 0;
+    // Runs on whichever thread asks for the stop, right after the flag is
+    // set: a body that blocks on something other than the flag wakes itself
+    // here. Never blocks.
+    virtual void TerminatedSet() noexcept {}
     // Worker: runs `method` on the main thread and blocks until it returns.
     // An error raised by `method` is raised again here; once the program is
     // ending, EProgramEnding is raised instead and `method` never runs.

@@ -37,6 +37,7 @@ public:
     void Write(THandle port, const std::string& bytes) override;
     void Close(THandle port) override;
     void Pause(unsigned milliseconds) override;
+    WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override;
 
 private:
     THandle FOurEnd = INVALID_HANDLE_VALUE;

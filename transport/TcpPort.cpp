@@ -1,6 +1,7 @@
 #include "TcpPort.h"
 
 #include "ListeningPort.h"
+#include "SocketWait.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -168,4 +169,17 @@ void TcpPort::Close(THandle) {
 
 void TcpPort::Pause(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+SerialPort::WaitEnd TcpPort::Wait(THandle, const StopEvent& stop, unsigned milliseconds) {
+    std::intptr_t listener, host = -1;
+    {
+        // Only the worker takes or drops a host, and it is the one waiting.
+        std::lock_guard lock(FImpl->mutex);
+        listener = static_cast<std::intptr_t>(FImpl->acceptor.native_handle());
+        if (FImpl->host) host = static_cast<std::intptr_t>(FImpl->host->native_handle());
+    }
+    // A host whose connection failed is dropped by the poll that follows.
+    const WaitEnd end = WaitForSockets({listener, host}, stop, milliseconds);
+    return end == WaitEnd::Failed ? WaitEnd::Readable : end;
 }

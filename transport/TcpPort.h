@@ -40,6 +40,8 @@ public:
     void Write(THandle port, const std::string& bytes) override;
     void Close(THandle port) override;
     void Pause(unsigned milliseconds) override;
+    // Waits on the listener and the host's connection together.
+    WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override;
 
 private:
     struct Impl;

@@ -4,6 +4,7 @@
 #include "linux/LockFile.h"
 #include "linux/PortHolders.h"
 #include "posix/Descriptor.h"
+#include "posix/DescriptorWait.h"
 
 #include <cerrno>
 #include <chrono>
@@ -226,6 +227,10 @@ public:
 
     void Pause(unsigned milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+
+    WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override {
+        return WaitForDescriptors({static_cast<int>(port)}, stop, milliseconds);
     }
 
 private:

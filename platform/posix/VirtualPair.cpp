@@ -121,3 +121,7 @@ void VirtualPair::Close(THandle) {
 }
 
 void VirtualPair::Pause(unsigned milliseconds) { SystemSerialPort().Pause(milliseconds); }
+
+SerialPort::WaitEnd VirtualPair::Wait(THandle port, const StopEvent& stop, unsigned milliseconds) {
+    return SystemSerialPort().Wait(port, stop, milliseconds);
+}

@@ -20,3 +20,4 @@ bool VirtualPair::Lost(THandle) { return true; }
 void VirtualPair::Write(THandle, const std::string&) {}
 void VirtualPair::Close(THandle) {}
 void VirtualPair::Pause(unsigned) {}
+SerialPort::WaitEnd VirtualPair::Wait(THandle, const StopEvent&, unsigned) { return WaitEnd::Failed; }

@@ -32,8 +32,9 @@ TEST(Apertura, APortHeldByAnotherLinkIsRefused) {
 TEST(Apertura, DestroyingTheLinkFreesThePortAndEveryDescriptor) {
     PtyPair pty;
     const int before = OpenDescriptors();
-    for (int i = 0; i < 3; ++i) {
-        auto enlace = std::make_unique<TThreadEnlace>(pty.PortName(), true);
+    for (int i = 0; i < 4; ++i) {
+        const TEspera espera = i % 2 ? TEspera::Puerto : TEspera::Sondeo;
+        auto enlace = std::make_unique<TThreadEnlace>(pty.PortName(), true, SystemSerialPort(), LineSettings{}, espera);
         EXPECT_GT(OpenDescriptors(), before);
         enlace.reset();
         EXPECT_EQ(OpenDescriptors(), before);

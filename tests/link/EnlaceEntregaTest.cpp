@@ -10,14 +10,14 @@ using Lecturas = std::vector<std::string>;
 
 class Entrega : public LinkFixture {};
 
-TEST_F(Entrega, ADollarAndCarriageReturnInOneReadGetOneReply) {
+TEST_P(Entrega, ADollarAndCarriageReturnInOneReadGetOneReply) {
     Start(true);
     SendAndWaitForRead("$\r");
     EXPECT_EQ(entregas, Lecturas{"$\r"});
     EXPECT_EQ(pty.Receive(), "012.345\r");
 }
 
-TEST_F(Entrega, WholeReadModeDeliversEachReadAsItCame) {
+TEST_P(Entrega, WholeReadModeDeliversEachReadAsItCame) {
     Start(true);
     SendAndWaitForRead("$");
     SendAndWaitForRead("\r");
@@ -27,7 +27,7 @@ TEST_F(Entrega, WholeReadModeDeliversEachReadAsItCame) {
     EXPECT_EQ(pty.Receive(), "012.345\r012.345\r");
 }
 
-TEST_F(Entrega, LineModeCutsAtEachCarriageReturnAndTrims) {
+TEST_P(Entrega, LineModeCutsAtEachCarriageReturnAndTrims) {
     struct Caso {
         const char* nombre;
         Lecturas lecturas;
@@ -53,7 +53,7 @@ TEST_F(Entrega, LineModeCutsAtEachCarriageReturnAndTrims) {
     }
 }
 
-TEST_F(Entrega, LineModeHandsOnHeldBytesAtTheBoundWithoutLosingAny) {
+TEST_P(Entrega, LineModeHandsOnHeldBytesAtTheBoundWithoutLosingAny) {
     Start(false);
     std::string flujo(TThreadEnlace::LineaMaxima + 100, 'x');
     for (std::size_t i = 0; i < flujo.size(); i += 7) flujo[i] = static_cast<char>('a' + i % 26);
@@ -67,7 +67,7 @@ TEST_F(Entrega, LineModeHandsOnHeldBytesAtTheBoundWithoutLosingAny) {
     EXPECT_EQ(entregas[0] + entregas[1], flujo);
 }
 
-TEST_F(Entrega, ABacklogIsReadInChunksOf1023WithoutPausing) {
+TEST_P(Entrega, ABacklogIsReadInChunksOf1023WithoutPausing) {
     pty.QueueForLink(std::string(3000, 'z'));
     Start(true);
     ASSERT_TRUE(PumpUntil([&] { return entregas.size() == 3; }));
@@ -79,8 +79,8 @@ TEST_F(Entrega, ABacklogIsReadInChunksOf1023WithoutPausing) {
     EXPECT_EQ(entregas[2], std::string(954, 'z'));
 }
 
-TEST_F(Entrega, NothingIsWrittenWithoutAHandlerOrWithAnEmptyReply) {
-    enlace = std::make_unique<TThreadEnlace>(pty.PortName(), true, sistema);
+TEST_P(Entrega, NothingIsWrittenWithoutAHandlerOrWithAnEmptyReply) {
+    enlace = std::make_unique<TThreadEnlace>(pty.PortName(), true, sistema, LineSettings{}, GetParam());
     SendAndWaitForRead("$\r");
     int llamadas = 0;
     enlace->OnRecibir([&](TThreadEnlace*, std::string, std::string&) { ++llamadas; });
@@ -89,7 +89,7 @@ TEST_F(Entrega, NothingIsWrittenWithoutAHandlerOrWithAnEmptyReply) {
     EXPECT_EQ(pty.Receive(milliseconds(100), milliseconds(200)), "");
 }
 
-TEST_F(Entrega, DeliveriesWaitForTheMainThreadToServeThem) {
+TEST_P(Entrega, DeliveriesWaitForTheMainThreadToServeThem) {
     Start(true);
     pty.Send("$\r");
     std::this_thread::sleep_for(milliseconds(150));  // the main thread is busy elsewhere
@@ -98,5 +98,7 @@ TEST_F(Entrega, DeliveriesWaitForTheMainThreadToServeThem) {
     ASSERT_TRUE(PumpUntil([&] { return entregas.size() == 1; }));
     EXPECT_EQ(pty.Receive(), "012.345\r");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWaits, Entrega, ::testing::ValuesIn(Esperas), EsperaName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "uPeso.h"
 
 #include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -89,27 +90,47 @@ private:
 };
 
 TEST(Perdida, ALostPortIsClosedAtOnceAndOpenedAgainEachSecondUntilItIsBack) {
-    VanishingPort puerto(2);
-    TThreadEnlace enlace("ttyUSB0", true, puerto);
-    std::vector<bool> avisos;
-    enlace.OnRecibir([](TThreadEnlace*, std::string dato, std::string& r) { r = Responder(dato, 12345); });
-    enlace.OnConexion([&](TThreadEnlace*, bool conectado) { avisos.push_back(conectado); });
-    const std::vector<std::string> esperado = {
-        "open",
-        "poll failed", "pause 10",    // in passing: waited out like an empty poll
-        "poll failed", "close",       // for good: given up at once
-        "pause 1000", "open refused", // then about once a second
-        "pause 1000", "open refused",
-        "pause 1000", "open",
-        "write 012.345\r",            // and it answers again
+    struct Caso {
+        TEspera espera;
+        std::vector<std::string> eventos;
     };
-    ASSERT_TRUE(PumpUntil([&] { return puerto.Events().size() >= esperado.size(); }))
-        << ::testing::PrintToString(puerto.Events());
-    const std::vector<std::string> eventos = puerto.Events();
-    EXPECT_EQ(std::vector<std::string>(eventos.begin(), eventos.begin() + static_cast<std::ptrdiff_t>(esperado.size())),
-              esperado);
-    EXPECT_EQ(avisos, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(enlace.Conectado());
+    const Caso casos[] = {
+        {TEspera::Sondeo,
+         {
+             "open",
+             "poll failed", "pause 10",    // in passing: waited out like an empty poll
+             "poll failed", "close",       // for good: given up at once
+             "pause 1000", "open refused", // then about once a second
+             "pause 1000", "open refused",
+             "pause 1000", "open",
+             "write 012.345\r",           // and it answers again
+         }},
+        // Waiting, the pauses are waits on the stop, which the port never sees.
+        {TEspera::Puerto,
+         {"open", "poll failed", "poll failed", "close", "open refused", "open refused", "open",
+          "write 012.345\r"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.espera == TEspera::Sondeo ? "polling" : "waiting");
+        VanishingPort puerto(2);
+        const auto inicio = std::chrono::steady_clock::now();
+        TThreadEnlace enlace("ttyUSB0", true, puerto, LineSettings{}, c.espera);
+        std::vector<bool> avisos;
+        enlace.OnRecibir([](TThreadEnlace*, std::string dato, std::string& r) { r = Responder(dato, 12345); });
+        enlace.OnConexion([&](TThreadEnlace*, bool conectado) { avisos.push_back(conectado); });
+        const std::vector<std::string>& esperado = c.eventos;
+        ASSERT_TRUE(PumpUntil([&] { return puerto.Events().size() >= esperado.size(); }, std::chrono::seconds(6)))
+            << ::testing::PrintToString(puerto.Events());
+        const std::vector<std::string> eventos = puerto.Events();
+        EXPECT_EQ(std::vector<std::string>(eventos.begin(), eventos.begin() + static_cast<std::ptrdiff_t>(esperado.size())),
+                  esperado);
+        // The scripted pauses take no time; the waits are real: three attempts a second apart.
+        if (c.espera == TEspera::Puerto) {
+            EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(2900));
+        }
+        EXPECT_EQ(avisos, (std::vector<bool>{false, true}));
+        EXPECT_TRUE(enlace.Conectado());
+    }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ using Clock = std::chrono::steady_clock;
 
 class Vida : public LinkFixture {};
 
-TEST_F(Vida, AHandlerThatRaisesEndsTheWorkerSilently) {
-    enlace = std::make_unique<TThreadEnlace>(pty.PortName(), false, sistema);
+TEST_P(Vida, AHandlerThatRaisesEndsTheWorkerSilently) {
+    enlace = std::make_unique<TThreadEnlace>(pty.PortName(), false, sistema, LineSettings{}, GetParam());
     int llamadas = 0;
     enlace->OnRecibir([&](TThreadEnlace*, std::string, std::string& respuesta) {
         ++llamadas;
@@ -36,7 +36,7 @@ TEST_F(Vida, AHandlerThatRaisesEndsTheWorkerSilently) {
     TThreadEnlace otra(pty.PortName(), true);  // the port is free at once
 }
 
-TEST_F(Vida, AReplyUnderWayWhenTheStopBeginsIsStillWritten) {
+TEST_P(Vida, AReplyUnderWayWhenTheStopBeginsIsStillWritten) {
     Start(true);
     pty.Send("$\r");
     // Let the worker read and wait on the main thread, which doesn't serve it until the stop.
@@ -48,7 +48,7 @@ TEST_F(Vida, AReplyUnderWayWhenTheStopBeginsIsStillWritten) {
     EXPECT_EQ(pty.Receive(), "012.345\r");
 }
 
-TEST_F(Vida, StoppingWhileTheHostKeepsSendingIsPromptAndFreesThePort) {
+TEST_P(Vida, StoppingWhileTheHostKeepsSendingIsPromptAndFreesThePort) {
     Start(true);
     std::atomic<bool> sending{true};
     std::thread host([&] {
@@ -67,7 +67,7 @@ TEST_F(Vida, StoppingWhileTheHostKeepsSendingIsPromptAndFreesThePort) {
     host.join();
 }
 
-TEST_F(Vida, AFarEndThatVanishesNeitherEndsTheLinkNorSpins) {
+TEST_P(Vida, AFarEndThatVanishesNeitherEndsTheLinkNorSpins) {
     Start(true);
     SendAndWaitForRead("$\r");
     pty.CloseHost();
@@ -81,5 +81,7 @@ TEST_F(Vida, AFarEndThatVanishesNeitherEndsTheLinkNorSpins) {
     EXPECT_LT(Clock::now() - inicio, milliseconds(500));
     EXPECT_EQ(sistema.closes.load(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWaits, Vida, ::testing::ValuesIn(Esperas), EsperaName);
 
 }  // namespace

@@ -12,12 +12,19 @@
 #include <thread>
 #include <vector>
 
-// A link on a fresh pseudo-terminal whose handler records every delivery and
-// answers like the scale at 12345 g.
-class LinkFixture : public ::testing::Test {
+// Both ways the link can wait between reads, for suites that run each case
+// under both: the window's poll and the command-line program's wait.
+inline const TEspera Esperas[] = {TEspera::Sondeo, TEspera::Puerto};
+inline std::string EsperaName(const ::testing::TestParamInfo<TEspera>& info) {
+    return info.param == TEspera::Sondeo ? "Polling" : "Waiting";
+}
+
+// A link on a fresh pseudo-terminal, waiting as the parameter says, whose
+// handler records every delivery and answers like the scale at 12345 g.
+class LinkFixture : public ::testing::TestWithParam<TEspera> {
 protected:
     void Start(bool crudo) {
-        enlace = std::make_unique<TThreadEnlace>(pty.PortName(), crudo, sistema);
+        enlace = std::make_unique<TThreadEnlace>(pty.PortName(), crudo, sistema, LineSettings{}, GetParam());
         // The owner may already have let go of the pointer while the link is being destroyed.
         enlace->OnRecibir([this, propio = enlace.get()](TThreadEnlace* sender, std::string dato,
                                                          std::string& respuesta) {

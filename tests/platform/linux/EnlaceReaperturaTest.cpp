@@ -1,5 +1,6 @@
 // A port that is lost comes back by itself: socat killed and started again
 // under the same link names, as a user restarts a virtual pair.
+#include "LinkFixture.h"
 #include "MainThread.h"
 #include "RecordingPort.h"
 #include "SocatPair.h"
@@ -50,10 +51,10 @@ private:
     int FFd;
 };
 
-class Reapertura : public ::testing::Test {
+class Reapertura : public ::testing::TestWithParam<TEspera> {
 protected:
     void Start() {
-        enlace = std::make_unique<TThreadEnlace>(par.LinkPort(), true, sistema);
+        enlace = std::make_unique<TThreadEnlace>(par.LinkPort(), true, sistema, LineSettings{}, GetParam());
         enlace->OnRecibir([](TThreadEnlace*, std::string dato, std::string& r) { r = Responder(dato, 12345); });
         enlace->OnConexion([this](TThreadEnlace*, bool conectado) { avisos.push_back(conectado); });
     }
@@ -64,7 +65,7 @@ protected:
     std::vector<bool> avisos;
 };
 
-TEST_F(Reapertura, AnswersResumeAfterTheFarEndComesBack) {
+TEST_P(Reapertura, AnswersResumeAfterTheFarEndComesBack) {
     Start();
     {
         Host host(par.HostPath());
@@ -87,20 +88,23 @@ TEST_F(Reapertura, AnswersResumeAfterTheFarEndComesBack) {
     EXPECT_TRUE(enlace->Conectado());
 }
 
-TEST_F(Reapertura, WhileLostItNeitherSpinsNorHoldsTheDeviceAndStopsAtOnce) {
+TEST_P(Reapertura, WhileLostItNeitherSpinsNorHoldsTheDeviceAndStopsAtOnce) {
     Start();
     const int puerto = static_cast<int>(sistema.lastHandle.load());
     par.Kill();
     ASSERT_TRUE(PumpUntil([&] { return avisos.size() == 1; }, 2s));
     EXPECT_EQ(::fcntl(puerto, F_GETFD), -1) << "the dead descriptor is still held";
-    const int polls = sistema.polls.load(), opens = sistema.opens.load();
+    const int polls = sistema.polls.load(), waits = sistema.waits.load(), opens = sistema.opens.load();
     PumpFor(1500ms);
-    // Nothing to poll while lost, and a port that isn't there doesn't open.
+    // Nothing to poll or wait on while lost, and a port that isn't there doesn't open.
     EXPECT_EQ(sistema.polls.load(), polls);
+    EXPECT_EQ(sistema.waits.load(), waits);
     EXPECT_EQ(sistema.opens.load(), opens) << "a missing port opened";
     const auto parada = Clock::now();
     enlace.reset();
     EXPECT_LT(Clock::now() - parada, 500ms) << "the stop waited for the next attempt";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWaits, Reapertura, ::testing::ValuesIn(Esperas), EsperaName);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the main thread keeps serving. Figures belong to the benchmark; the
 // bounds here are loose enough for sanitizers and a loaded machine.
 #include "HeapCounter.h"
+#include "LinkFixture.h"
 #include "OpenFiles.h"
 #include "ProcessStats.h"
 #include "PtyPair.h"
@@ -64,7 +65,7 @@ bool ServeUntil(Pred done, std::chrono::milliseconds limit) {
     return true;
 }
 
-class Soak : public ::testing::Test {
+class Soak : public ::testing::TestWithParam<TEspera> {
 protected:
     void SetUp() override { SetWakeMainThread(&WakeMainThread); }
     void TearDown() override { SetWakeMainThread(nullptr); }
@@ -72,9 +73,9 @@ protected:
     PtyPair pty;
 };
 
-TEST_F(Soak, AFloodOfAnyBytesGetsOneReplyPerRequestAndCostsNothing) {
+TEST_P(Soak, AFloodOfAnyBytesGetsOneReplyPerRequestAndCostsNothing) {
     const std::string respuesta = TextoPeso(12345);
-    TThreadEnlace enlace(pty.PortName(), true);
+    TThreadEnlace enlace(pty.PortName(), true, SystemSerialPort(), LineSettings{}, GetParam());
     long entregas = 0, peticiones = 0;
     enlace.OnRecibir([&](TThreadEnlace*, std::string dato, std::string& r) {
         ++entregas;
@@ -174,10 +175,10 @@ public:
     }
 };
 
-TEST_F(Soak, AFarEndThatVanishesLeavesTheLinkIdleAndItsPortFreedAtOnce) {
+TEST_P(Soak, AFarEndThatVanishesLeavesTheLinkIdleAndItsPortFreedAtOnce) {
     const int descriptores = OpenDescriptors();
     OpenedOncePort sistema;
-    auto enlace = std::make_unique<TThreadEnlace>(pty.PortName(), true, sistema);
+    auto enlace = std::make_unique<TThreadEnlace>(pty.PortName(), true, sistema, LineSettings{}, GetParam());
     int entregas = 0;
     enlace->OnRecibir([&](TThreadEnlace*, std::string dato, std::string& r) {
         ++entregas;
@@ -202,7 +203,7 @@ TEST_F(Soak, AFarEndThatVanishesLeavesTheLinkIdleAndItsPortFreedAtOnce) {
     EXPECT_EQ(OpenDescriptors(), descriptores - 1) << "the port stayed open";  // less the host end
 }
 
-TEST_F(Soak, LineModeWithoutCarriageReturnsHoldsNoMoreThanTheBoundAndLosesNothing) {
+TEST_P(Soak, LineModeWithoutCarriageReturnsHoldsNoMoreThanTheBoundAndLosesNothing) {
     constexpr std::size_t LM = TThreadEnlace::LineaMaxima;
     constexpr std::size_t piezas = 64;  // 4 MiB: far more than an unbounded accumulator could hide
     constexpr std::size_t cola = 123;
@@ -215,7 +216,7 @@ TEST_F(Soak, LineModeWithoutCarriageReturnsHoldsNoMoreThanTheBoundAndLosesNothin
     flujo[piezas * LM] = 'A';  // the last line, ended by the CR sent at the end,
     flujo.back() = 'Z';        // has nothing that trimming would take away
 
-    TThreadEnlace enlace(pty.PortName(), false);
+    TThreadEnlace enlace(pty.PortName(), false, SystemSerialPort(), LineSettings{}, GetParam());
     std::size_t hasta = 0, distintas = 0;
     std::vector<std::size_t> tamanos;
     const std::ptrdiff_t heapInicio = LiveHeapBytes();
@@ -247,5 +248,7 @@ TEST_F(Soak, LineModeWithoutCarriageReturnsHoldsNoMoreThanTheBoundAndLosesNothin
     // few times the bound, against the 4 MiB an unbounded one would hold.
     EXPECT_LT(heapMaximo, static_cast<std::ptrdiff_t>(8 * LM)) << "held bytes outgrew the bound";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWaits, Soak, ::testing::ValuesIn(Esperas), EsperaName);
 
 }  // namespace

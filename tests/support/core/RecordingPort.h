@@ -8,7 +8,7 @@
 #include <vector>
 
 // Passes every call to the system's ports and counts what the link asked for,
-// so tests can see reads, pauses and the handle the link holds.
+// so tests can see reads, pauses, waits and the handle the link holds.
 class RecordingPort : public SerialPort {
 public:
     THandle Open(const std::string& name, int& error) override {
@@ -51,13 +51,18 @@ public:
         FSystem.Pause(milliseconds);
     }
 
+    WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override {
+        ++waits;
+        return FSystem.Wait(port, stop, milliseconds);
+    }
+
     // Reads and pauses in the order the worker made them.
     std::vector<std::string> Events() const {
         std::lock_guard lock(FMutex);
         return FEvents;
     }
 
-    std::atomic<int> opens{0}, closes{0}, polls{0}, reads{0}, pauses{0}, losses{0};
+    std::atomic<int> opens{0}, closes{0}, polls{0}, reads{0}, pauses{0}, losses{0}, waits{0};
     std::atomic<int> lastError{0};
     std::atomic<THandle> lastHandle{INVALID_HANDLE_VALUE};
 
