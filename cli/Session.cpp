@@ -33,9 +33,10 @@ Control::Result Session::Start() {
     const bool whole = FProtocol->InputFraming() == Protocol::Framing::WholeReads;
     try {
         FEnlace = std::make_unique<TThreadEnlace>(FWhere.portName, whole, FPort, line, TEspera::Puerto);
-    } catch (const EThreadEnlace&) {
-        std::string reason = SystemErrorText(FPort.LastError());
-        if (const std::string advice = OpenAdvice(FPort.LastError()); !advice.empty()) reason += " (" + advice + ")";
+    } catch (const EThreadEnlace& e) {
+        const PortError why = DescribePortError(e.SystemError());
+        std::string reason = why.text;
+        if (const std::string advice = OpenAdvice(why.kind); !advice.empty()) reason += " (" + advice + ")";
         return {false, "can't open " + FWhere.portName + ": " + reason};
     } catch (const EThread& e) {
         return {false, e.Message()};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Control.h"
-#include "ErrorKeepingPort.h"
 #include "Protocol.h"
 #include "ProtocolSettings.h"
 #include "ScaleState.h"
@@ -59,7 +58,7 @@ private:
     std::string StatusLine() const;
     void DueChanged() const;
 
-    ErrorKeepingPort FPort;
+    SerialPort& FPort;
     Where FWhere;
     TrafficLog& FLog;
     ScaleState FState;

@@ -6,6 +6,7 @@
 #include "PtyPair.h"
 #include "SocatPair.h"
 #include "linux/LockFile.h"
+#include "PortError.h"
 #include "uEnlace.h"
 
 #include <atomic>
@@ -226,6 +227,7 @@ TEST(PortHolders, ARefusalKeepsTheSystemsReason) {
         const char* name;
         std::function<int()> error;
         int expected;
+        PortError::Kind kind;
     };
     auto refusal = [](const std::string& port) {
         try {
@@ -236,19 +238,22 @@ TEST(PortHolders, ARefusalKeepsTheSystemsReason) {
         return 0;
     };
     const Row rows[] = {
-        {"missing", [&] { return refusal("ttyNoExiste9"); }, ENOENT},
-        {"not a terminal", [&] { return refusal("null"); }, ENOTTY},
-        {"a folder", [&] { return refusal("pts"); }, EISDIR},
-        {"no permission", [&] { return ErrorWithoutPermission(pty); }, EACCES},
+        {"missing", [&] { return refusal("ttyNoExiste9"); }, ENOENT, PortError::Kind::Missing},
+        {"not a terminal", [&] { return refusal("null"); }, ENOTTY, PortError::Kind::NotSerial},
+        {"a folder", [&] { return refusal("pts"); }, EISDIR, PortError::Kind::Other},
+        {"no permission", [&] { return ErrorWithoutPermission(pty); }, EACCES, PortError::Kind::NoPermission},
         {"held by another link", [&] {
              TThreadEnlace primero(pty.PortName(), true);
              return refusal(pty.PortName());
-         }, EBUSY},
+         }, EBUSY, PortError::Kind::Busy},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const int error = row.error();
         EXPECT_EQ(error, row.expected) << SystemErrorText(error);
+        const PortError why = DescribePortError(error);
+        EXPECT_EQ(why.kind, row.kind);
+        EXPECT_EQ(why.text, SystemErrorText(error));
     }
 }
 

@@ -1,5 +1,6 @@
 // Opening a link on Win32: the settings the port is left with, read back, and
 // the system's reason for a refusal.
+#include "PortError.h"
 #include "PtyPair.h"
 #include "RecordingPort.h"
 #include "Wine.h"
@@ -73,11 +74,12 @@ TEST(AperturaWin32, ARefusalKeepsTheSystemsReason) {
     struct Row {
         const char* port;
         DWORD expected;  // 0: any reason, as systems differ
+        PortError::Kind kind;
     };
     const Row rows[] = {
-        {"COM42", ERROR_FILE_NOT_FOUND},
-        {"noexiste", ERROR_FILE_NOT_FOUND},
-        {"NUL", 0},  // opens, but is no serial line: Wine says ERROR_INVALID_HANDLE
+        {"COM42", ERROR_FILE_NOT_FOUND, PortError::Kind::Missing},
+        {"noexiste", ERROR_FILE_NOT_FOUND, PortError::Kind::Missing},
+        {"NUL", 0, PortError::Kind::Other},  // opens, but is no serial line: Wine says ERROR_INVALID_HANDLE
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.port);
@@ -89,6 +91,7 @@ TEST(AperturaWin32, ARefusalKeepsTheSystemsReason) {
             EXPECT_NE(error, 0u);
             if (row.expected) {
                 EXPECT_EQ(error, row.expected) << SystemErrorText(e.SystemError());
+                EXPECT_EQ(DescribePortError(e.SystemError()).kind, row.kind);
             }
         }
     }
