@@ -1,4 +1,6 @@
-// Serial ports on Win32: synchronous kernel32 communications calls.
+// Serial ports on Win32: kernel32 communications calls on a handle opened
+// for overlapped I/O, so that a wait for bytes can end on a stop; every read
+// and write still completes before it returns.
 #include "Win32Pause.h"
 #include "WindowsApi.h"
 
@@ -19,6 +21,35 @@ BYTE ParityOf(LineSettings::Parity parity) {
 // may change the last error.
 thread_local DWORD lastFailure = 0;
 
+// A manual-reset event for one overlapped call, closed with it.
+class CallEvent {
+public:
+    CallEvent() : FEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CallEvent() {
+        if (FEvent) ::CloseHandle(FEvent);
+    }
+    CallEvent(const CallEvent&) = delete;
+    CallEvent& operator=(const CallEvent&) = delete;
+    bool Valid() const { return FEvent != nullptr; }
+    HANDLE Get() const { return FEvent; }
+
+private:
+    HANDLE FEvent;
+};
+
+// Starts an overlapped call and waits for its end: true when it succeeded.
+template <typename Call>
+bool Complete(HANDLE port, Call call, DWORD& done) {
+    CallEvent event;
+    if (!event.Valid()) return false;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.Get();
+    done = 0;
+    if (call(&overlapped)) return ::GetOverlappedResult(port, &overlapped, &done, FALSE) != 0;
+    if (::GetLastError() != ERROR_IO_PENDING) return false;
+    return ::GetOverlappedResult(port, &overlapped, &done, TRUE) != 0;
+}
+
 // The DCB size that the settings are read and written with.
 constexpr DWORD DcbLength = 28;
 static_assert(sizeof(DCB) == DcbLength);
@@ -29,8 +60,8 @@ public:
         // The device prefix always goes in front, so "\\.\COM1" itself fails.
         const std::string path = "\\\\.\\" + name;
         const THandle h =
-            ToTHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ToTHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
         if (h == INVALID_HANDLE_VALUE) error = static_cast<int>(::GetLastError());
         return h;
     }
@@ -64,7 +95,8 @@ public:
         dcb.Parity = ParityOf(line.Paridad);
         dcb.StopBits = line.StopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
         // The XON/XOFF limits and the special characters keep what was read.
-        if (!::SetCommState(ToHandle(port), &dcb)) {
+        // A wait ends on the bytes that arrive.
+        if (!::SetCommState(ToHandle(port), &dcb) || !::SetCommMask(ToHandle(port), EV_RXCHAR)) {
             error = static_cast<int>(::GetLastError());
             return false;
         }
@@ -85,11 +117,13 @@ public:
 
     bool Read(THandle port, char* buffer, std::size_t count, std::size_t& done) override {
         // No time-outs are set: the caller only asks for bytes already waiting.
+        const HANDLE h = ToHandle(port);
         DWORD got = 0;
-        const BOOL ok = ::ReadFile(ToHandle(port), buffer, static_cast<DWORD>(count), &got, nullptr);
+        const bool ok = Complete(
+            h, [&](OVERLAPPED* o) { return ::ReadFile(h, buffer, static_cast<DWORD>(count), nullptr, o) != 0; }, got);
         done = got;
         if (!ok) lastFailure = ::GetLastError();
-        return ok != 0;
+        return ok;
     }
 
     bool Lost(THandle) override {
@@ -110,8 +144,12 @@ public:
     }
 
     void Write(THandle port, const std::string& bytes) override {
+        const HANDLE h = ToHandle(port);
         DWORD written = 0;
-        ::WriteFile(ToHandle(port), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        Complete(
+            h,
+            [&](OVERLAPPED* o) { return ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, o) != 0; },
+            written);
     }
 
     void Close(THandle port) override { ::CloseHandle(ToHandle(port)); }
@@ -120,6 +158,40 @@ public:
         // One timer per polling thread, since a timer serves one wait at a time.
         thread_local Win32Pause pause;
         pause(milliseconds);
+    }
+
+    WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override {
+        const HANDLE h = ToHandle(port);
+        CallEvent event;
+        if (!event.Valid()) return SerialPort::Wait(port, stop, milliseconds);
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event.Get();
+        DWORD mask = 0;
+        if (::WaitCommEvent(h, &mask, &overlapped)) return WaitEnd::Readable;
+        if (::GetLastError() != ERROR_IO_PENDING) {
+            lastFailure = ::GetLastError();
+            return WaitEnd::Failed;
+        }
+        // Bytes that came before the wait began may not end it.
+        DWORD errors = 0;
+        COMSTAT status{};
+        const bool waiting = ::ClearCommError(h, &errors, &status) && status.cbInQue > 0;
+        const HANDLE waited[] = {ToHandle(stop.Handle()), event.Get()};
+        const DWORD woke = waiting ? WAIT_OBJECT_0 + 1
+                                   : ::WaitForMultipleObjects(2, waited, FALSE,
+                                                              milliseconds == StopEvent::NoLimit ? INFINITE : milliseconds);
+        DWORD ignored = 0;
+        if (woke != WAIT_OBJECT_0 + 1 || waiting) {
+            // Only this thread's calls are cancelled: a write under way on the main thread goes on.
+            ::CancelIo(h);
+            ::GetOverlappedResult(h, &overlapped, &ignored, TRUE);
+            return waiting ? WaitEnd::Readable : WaitEnd::Quiet;
+        }
+        if (!::GetOverlappedResult(h, &overlapped, &ignored, FALSE)) {
+            lastFailure = ::GetLastError();
+            return WaitEnd::Failed;
+        }
+        return WaitEnd::Readable;
     }
 };
 
