@@ -1,13 +1,12 @@
 #pragma once
 
-#include "LineSettings.h"
 #include "Outcome.h"
 #include "OutgoingStage.h"
 #include "Protocol.h"
-#include "ProtocolSettings.h"
-#include "ScaleChange.h"
+#include "RuntimeChange.h"
+#include "RuntimeSettings.h"
+#include "RuntimeState.h"
 #include "ScaleObserver.h"
-#include "ScaleState.h"
 #include "SerialPort.h"
 
 #include <cstdint>
@@ -19,37 +18,17 @@
 
 class TThreadEnlace;
 
-// The line the user set over the protocol's own; nothing for the protocol's.
-using LineOverride = std::optional<LineSettings>;
-
-// How a runtime starts: stopped, with this protocol, line, scale and load.
-struct RuntimeSettings {
-    std::string protocol = "dollar";  // a name MakeProtocol knows
-    LineOverride line;
-    ScaleSettings scale;
-    ProtocolSettings protocols;  // kept across protocol switches
-    Mass load = 0;               // on the platter from power-up
-    char separator = '.';
-};
-
-// A change a front end asks of a running scale: the scale's own fields and
-// the protocol or line it speaks on, all of it or none.
-struct RuntimeChange {
-    std::optional<std::string> protocol;  // a name MakeProtocol knows
-    std::optional<LineOverride> line;
-    ScaleChange scale;  // its limit is the runtime's to set
-};
-
 // One running scale: its state, the protocol that formats it, the link that
 // answers on one port, its unasked output and its traffic. Any front end
 // owns one (the command-line program, the panel, tests); it knows no text
 // format and no HTTP. Main thread only: the link hands every delivery to the
-// main thread, and every call here, every observer call and every timer that
-// drives SendDue runs there too.
+// main thread, and every call here, every observer call and the timer that
+// drives SendDue run there too.
 //
 // Every outgoing byte string, a reply or unasked output, passes the one
 // OutgoingStage (when set) between the protocol and the link; see
-// OutgoingStage.h.
+// OutgoingStage.h. A reply is written by the runtime itself, through the
+// link's write path, before the observers hear of it.
 class ScaleRuntime {
 public:
     using TimePoint = Scale::TimePoint;
@@ -75,18 +54,10 @@ public:
     // Closes the port; nothing to do when stopped.
     Outcome Stop();
 
-    bool Running() const;
+    bool Running() const { return FEnlace != nullptr; }
     const Where& Location() const { return FWhere; }
-    const ScaleState& State() const { return FState; }
-    const std::string& ProtocolName() const { return FProtocolName; }
-    // The line the link runs on: the user's, else the protocol's.
-    LineSettings Line() const;
-    bool LineOverridden() const { return FLine.has_value(); }
-    // The load range under `protocol` (a name MakeProtocol knows), for a
-    // front end that checks a change before it asks for it.
-    LoadLimit LimitUnder(const std::string& protocol) const;
-    // The line `protocol` runs on unless told otherwise.
-    static LineSettings DefaultLineOf(const std::string& protocol);
+    // The scale, protocol and line, as a copy can try changes on.
+    const RuntimeState& State() const { return FState; }
     // Deliveries answered and replies written since construction.
     std::uint64_t Requests() const { return FRequests; }
     std::uint64_t Replies() const { return FReplies; }
@@ -113,19 +84,18 @@ public:
     void UseStage(OutgoingStage* stage);
 
 private:
-    void Deliver(const std::string& request, std::string& reply);
-    void Written(TrafficEvent::Kind kind, const std::string& bytes);
-    std::string PassOut(TrafficEvent::Kind kind, std::string bytes);
-    void Traffic(TrafficEvent::Kind kind, const std::string& bytes);
-    void Port(PortEvent::Kind kind, std::string text);
+    void Deliver(const std::string& request);
+    // Through the stage, then the link; observers hear of what went out.
+    void Send(TrafficEvent::Kind kind, std::string bytes, TimePoint now);
+    void Write(TrafficEvent::Kind kind, const std::string& bytes);
+    void Traffic(TrafficEvent::Kind kind, const std::string& bytes, TimePoint at);
     void StateChanged();
     void DueChanged() const;
+    std::unique_ptr<Protocol> NewProtocol() const;
 
     SerialPort& FPort;
     Where FWhere;
-    ScaleState FState;
-    std::string FProtocolName;
-    LineOverride FLine;
+    RuntimeState FState;
     ProtocolSettings FProtocolSettings;
     std::unique_ptr<Protocol> FProtocol;
     OutgoingStage* FStage = nullptr;
