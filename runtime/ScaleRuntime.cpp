@@ -133,8 +133,13 @@ Outcome ScaleRuntime::Apply(const RuntimeChange& change) {
                 FState = before;
                 SeparadorDecimal = FState.Weighing().Separator();
                 FProtocol = NewProtocol();
-                Start();
-                return {false, started.error + "; kept " + FState.ProtocolName() + " on " + LineText(FState.Line())};
+                std::string error =
+                    started.error + "; kept " + FState.ProtocolName() + " on " + LineText(FState.Line());
+                // The port may be gone for the old link too: say so rather than claim it runs.
+                if (Outcome restarted = Start(); !restarted.ok) error += " but stopped: " + restarted.error;
+                StateChanged();
+                DueChanged();
+                return {false, error};
             }
         }
     }
