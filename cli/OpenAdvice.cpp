@@ -12,3 +12,8 @@ std::string OpenAdvice(PortError::Kind kind) {
     }
     return {};
 }
+
+std::string OpenReasonWithAdvice(const PortError& why) {
+    const std::string advice = OpenAdvice(why.kind);
+    return advice.empty() ? why.text : why.text + " (" + advice + ")";
+}

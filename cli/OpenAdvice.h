@@ -8,3 +8,6 @@
 // that program first"); empty when there is nothing to add to the system's
 // own words.
 std::string OpenAdvice(PortError::Kind kind);
+
+// The system's words followed by the advice in brackets, when there is any.
+std::string OpenReasonWithAdvice(const PortError& why);
