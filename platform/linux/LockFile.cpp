@@ -1,6 +1,6 @@
 #include "LockFile.h"
 
-#include "posix/Descriptor.h"
+#include "linux/Descriptor.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "PortHolders.h"
 
-#include "posix/Descriptor.h"
+#include "linux/Descriptor.h"
 
 #include <chrono>
 #include <cstdlib>

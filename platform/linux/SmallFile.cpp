@@ -1,6 +1,6 @@
 #include "SmallFile.h"
 
-#include "posix/Descriptor.h"
+#include "linux/Descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// Opening a link on POSIX: a lock held by another process, and the termios
+// Opening a link on Linux: a lock held by another process, and the termios
 // settings the line is left with.
 #include "ExpectRefused.h"
 #include "PtyPair.h"

@@ -3,8 +3,8 @@
 
 #include "linux/LockFile.h"
 #include "linux/PortHolders.h"
-#include "posix/Descriptor.h"
-#include "posix/DescriptorWait.h"
+#include "linux/Descriptor.h"
+#include "linux/DescriptorWait.h"
 
 #include <cerrno>
 #include <chrono>
