@@ -5,6 +5,7 @@
 #include "Grams.h"
 #include "MainThread.h"
 #include "PtyPair.h"
+#include "RecordingPort.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,21 @@ TEST(ScaleRuntime, ObserversHearOfEachRequestAndReplyOnceTheHostCanReadIt) {
     EXPECT_EQ(pty.Receive(), "001.234\r");
 }
 
+TEST(ScaleRuntime, ItsLinkWaitsOnThePortInsteadOfTheWindowsPoll) {
+    PtyPair pty;
+    RecordingPort port;
+    ScaleRuntime runtime(port, {pty.PortName(), pty.DevicePath()}, Holding(1234));
+    ASSERT_TRUE(runtime.Start().ok);
+    pty.Send("$");
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return runtime.Replies() == 1; }));
+    EXPECT_EQ(pty.ReceiveExactly(8), "001.234\r");
+    // Idle: a poll would have paused about 20 times by now.
+    PlayFor(runtime, 200ms);
+    EXPECT_EQ(port.pauses.load(), 0);
+    EXPECT_GE(port.waits.load(), 1);
+    EXPECT_LE(port.polls.load(), 4) << "it looked at the port without being woken";
+}
+
 // Stands between the protocol and the port as a fault would.
 class TestStage final : public OutgoingStage {
 public:
@@ -153,9 +169,10 @@ TEST(ScaleRuntime, EveryOutgoingByteStringPassesTheStageAndOnlyWhatItLetsOutIsWr
          {"reply S S      1.500 kg\r\n", "unasked S S      1.500 kg\r\n"},
          {"request SIR", "reply ?S S      1.500 kg\r\n", "unasked ?S S      1.500 kg\r\n"}, 1},
     };
+    // One pair for every case: a Wine run maps only two.
+    PtyPair pty;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PtyPair pty;
         ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500, c.protocol));
         TestStage stage(c.mode);
         runtime.UseStage(&stage);
@@ -172,6 +189,7 @@ TEST(ScaleRuntime, EveryOutgoingByteStringPassesTheStageAndOnlyWhatItLetsOutIsWr
         EXPECT_EQ(listener.heard, c.heard);
         EXPECT_EQ(runtime.Replies(), c.replies);
         runtime.UseStage(nullptr);
+        pty.Receive(20ms, 100ms);  // what the next case mustn't read as its own
     }
 }
 
