@@ -4,6 +4,9 @@
 #include "Win32Pause.h"
 #include "WindowsApi.h"
 
+#include <map>
+#include <mutex>
+
 namespace {
 
 BYTE ParityOf(LineSettings::Parity parity) {
@@ -50,6 +53,40 @@ bool Complete(HANDLE port, Call call, DWORD& done) {
     return ::GetOverlappedResult(port, &overlapped, &done, TRUE) != 0;
 }
 
+// The byte a wait has read, per port, until the link reads it. A wait is a
+// one-byte read rather than WaitCommEvent, which Wine ends for nothing.
+class ReadAhead {
+public:
+    void Keep(HANDLE port, char byte) {
+        std::lock_guard lock(FMutex);
+        FBytes[port].push_back(byte);
+    }
+    std::size_t Size(HANDLE port) const {
+        std::lock_guard lock(FMutex);
+        const auto it = FBytes.find(port);
+        return it == FBytes.end() ? 0 : it->second.size();
+    }
+    // Moves up to `count` kept bytes into `buffer`; how many it moved.
+    std::size_t Take(HANDLE port, char* buffer, std::size_t count) {
+        std::lock_guard lock(FMutex);
+        const auto it = FBytes.find(port);
+        if (it == FBytes.end()) return 0;
+        const std::size_t n = std::min(count, it->second.size());
+        it->second.copy(buffer, n);
+        it->second.erase(0, n);
+        if (it->second.empty()) FBytes.erase(it);
+        return n;
+    }
+    void Forget(HANDLE port) {
+        std::lock_guard lock(FMutex);
+        FBytes.erase(port);
+    }
+
+private:
+    mutable std::mutex FMutex;
+    std::map<HANDLE, std::string> FBytes;
+};
+
 // The DCB size that the settings are read and written with.
 constexpr DWORD DcbLength = 28;
 static_assert(sizeof(DCB) == DcbLength);
@@ -95,8 +132,13 @@ public:
         dcb.Parity = ParityOf(line.Paridad);
         dcb.StopBits = line.StopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
         // The XON/XOFF limits and the special characters keep what was read.
-        // A wait ends on the bytes that arrive.
-        if (!::SetCommState(ToHandle(port), &dcb) || !::SetCommMask(ToHandle(port), EV_RXCHAR)) {
+        // A read returns what is waiting at once, or waits for the first byte
+        // to come: that makes the wait.
+        COMMTIMEOUTS timeouts{};
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+        timeouts.ReadTotalTimeoutConstant = MAXDWORD - 1;
+        if (!::SetCommState(ToHandle(port), &dcb) || !::SetCommTimeouts(ToHandle(port), &timeouts)) {
             error = static_cast<int>(::GetLastError());
             return false;
         }
@@ -111,19 +153,26 @@ public:
             lastFailure = ::GetLastError();
             return false;
         }
-        count = status.cbInQue;
+        count = status.cbInQue + FReadAhead.Size(ToHandle(port));
         return true;
     }
 
     bool Read(THandle port, char* buffer, std::size_t count, std::size_t& done) override {
-        // No time-outs are set: the caller only asks for bytes already waiting.
+        // The caller only asks for bytes already waiting, the wait's first.
         const HANDLE h = ToHandle(port);
+        const std::size_t kept = FReadAhead.Take(h, buffer, count);
+        done = kept;
+        if (kept == count) return true;
         DWORD got = 0;
         const bool ok = Complete(
-            h, [&](OVERLAPPED* o) { return ::ReadFile(h, buffer, static_cast<DWORD>(count), nullptr, o) != 0; }, got);
-        done = got;
+            h,
+            [&](OVERLAPPED* o) {
+                return ::ReadFile(h, buffer + kept, static_cast<DWORD>(count - kept), nullptr, o) != 0;
+            },
+            got);
+        done = kept + got;
         if (!ok) lastFailure = ::GetLastError();
-        return ok;
+        return ok || kept > 0;
     }
 
     bool Lost(THandle) override {
@@ -152,7 +201,10 @@ public:
             written);
     }
 
-    void Close(THandle port) override { ::CloseHandle(ToHandle(port)); }
+    void Close(THandle port) override {
+        FReadAhead.Forget(ToHandle(port));
+        ::CloseHandle(ToHandle(port));
+    }
 
     void Pause(unsigned milliseconds) override {
         // One timer per polling thread, since a timer serves one wait at a time.
@@ -162,37 +214,43 @@ public:
 
     WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override {
         const HANDLE h = ToHandle(port);
+        if (FReadAhead.Size(h) > 0) return WaitEnd::Readable;
         CallEvent event;
         if (!event.Valid()) return SerialPort::Wait(port, stop, milliseconds);
         OVERLAPPED overlapped{};
         overlapped.hEvent = event.Get();
-        DWORD mask = 0;
-        if (::WaitCommEvent(h, &mask, &overlapped)) return WaitEnd::Readable;
-        if (::GetLastError() != ERROR_IO_PENDING) {
-            lastFailure = ::GetLastError();
-            return WaitEnd::Failed;
+        char byte = 0;
+        DWORD got = 0;
+        if (!::ReadFile(h, &byte, 1, nullptr, &overlapped) && ::GetLastError() != ERROR_IO_PENDING)
+            return AfterFailedWait(h);
+        const HANDLE waited[] = {ToHandle(stop.Handle()), event.Get()};
+        const DWORD woke = ::WaitForMultipleObjects(2, waited, FALSE,
+                                                    milliseconds == StopEvent::NoLimit ? INFINITE : milliseconds);
+        // Only this thread's calls are cancelled: a write under way on the main thread goes on.
+        if (woke != WAIT_OBJECT_0 + 1) ::CancelIo(h);
+        // A byte that came as the wait was cancelled is kept all the same.
+        const bool ok = ::GetOverlappedResult(h, &overlapped, &got, TRUE) != 0;
+        if (got > 0) {
+            FReadAhead.Keep(h, byte);
+            return WaitEnd::Readable;
         }
-        // Bytes that came before the wait began may not end it.
+        if (woke != WAIT_OBJECT_0 + 1) return WaitEnd::Quiet;
+        return ok ? WaitEnd::Readable : AfterFailedWait(h);
+    }
+
+private:
+    // A wait that fails says little about the port: only a port that no
+    // longer answers ClearCommError is lost. Otherwise the link looks again,
+    // and pauses if that recurs.
+    static WaitEnd AfterFailedWait(HANDLE h) {
         DWORD errors = 0;
         COMSTAT status{};
-        const bool waiting = ::ClearCommError(h, &errors, &status) && status.cbInQue > 0;
-        const HANDLE waited[] = {ToHandle(stop.Handle()), event.Get()};
-        const DWORD woke = waiting ? WAIT_OBJECT_0 + 1
-                                   : ::WaitForMultipleObjects(2, waited, FALSE,
-                                                              milliseconds == StopEvent::NoLimit ? INFINITE : milliseconds);
-        DWORD ignored = 0;
-        if (woke != WAIT_OBJECT_0 + 1 || waiting) {
-            // Only this thread's calls are cancelled: a write under way on the main thread goes on.
-            ::CancelIo(h);
-            ::GetOverlappedResult(h, &overlapped, &ignored, TRUE);
-            return waiting ? WaitEnd::Readable : WaitEnd::Quiet;
-        }
-        if (!::GetOverlappedResult(h, &overlapped, &ignored, FALSE)) {
-            lastFailure = ::GetLastError();
-            return WaitEnd::Failed;
-        }
-        return WaitEnd::Readable;
+        if (::ClearCommError(h, &errors, &status)) return WaitEnd::Readable;
+        lastFailure = ::GetLastError();
+        return WaitEnd::Failed;
     }
+
+    ReadAhead FReadAhead;
 };
 
 }  // namespace
