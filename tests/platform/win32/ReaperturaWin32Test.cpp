@@ -1,5 +1,6 @@
-// A COM port that is lost comes back by itself: under Wine the harness ends
-// the pair's relay and starts it again, and the COM ports lead to it again.
+// A COM port that is lost comes back by itself, whether the link polls or
+// waits: under Wine the harness ends the pair's relay and starts it again,
+// and the COM ports lead to it again.
 #include "ComPort.h"
 #include "MainThread.h"
 #include "Wine.h"
@@ -50,34 +51,38 @@ TEST(ReaperturaWin32, AnswersResumeAfterThePairsRelayComesBack) {
     const std::string hostPort = pairs[0].substr(pairs[0].find(':') + 1);
     const std::string back = "Z:" + dirs[0] + "/back";
 
-    TThreadEnlace enlace(link, true);
-    std::vector<bool> avisos;
-    enlace.OnRecibir([](TThreadEnlace*, std::string dato, std::string& r) { r = Responder(dato, 12345); });
-    enlace.OnConexion([&](TThreadEnlace*, bool conectado) { avisos.push_back(conectado); });
-    HANDLE host = OpenRawCom(hostPort);
-    ASSERT_EQ(Ask(host, "$\r", 8, 3s), "012.345\r");
+    for (const TEspera espera : {TEspera::Sondeo, TEspera::Puerto}) {
+        SCOPED_TRACE(espera == TEspera::Sondeo ? "polling" : "waiting");
+        ::DeleteFileA(back.c_str());
+        TThreadEnlace enlace(link, true, SystemSerialPort(), LineSettings{}, espera);
+        std::vector<bool> avisos;
+        enlace.OnRecibir([](TThreadEnlace*, std::string dato, std::string& r) { r = Responder(dato, 12345); });
+        enlace.OnConexion([&](TThreadEnlace*, bool conectado) { avisos.push_back(conectado); });
+        HANDLE host = OpenRawCom(hostPort);
+        ASSERT_EQ(Ask(host, "$\r", 8, 3s), "012.345\r");
 
-    // Wine runs a Unix program it is given, though it can't wait for it.
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::string command = "/bin/sh " + dirs[0] + "/again.sh";
-    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    ::CloseHandle(host);
-    ASSERT_TRUE(PumpUntil([&] { return !avisos.empty(); }, 3s)) << "the loss went unnoticed";
-    EXPECT_FALSE(enlace.Conectado());
-    ASSERT_TRUE(PumpUntil([&] { return ::GetFileAttributesA(back.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5s))
-        << "the relay didn't come back";
+        // Wine runs a Unix program it is given, though it can't wait for it.
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string command = "/bin/sh " + dirs[0] + "/again.sh";
+        ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+        ::CloseHandle(host);
+        ASSERT_TRUE(PumpUntil([&] { return !avisos.empty(); }, 3s)) << "the loss went unnoticed";
+        EXPECT_FALSE(enlace.Conectado());
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFileAttributesA(back.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5s))
+            << "the relay didn't come back";
 
-    host = OpenRawCom(hostPort);
-    const auto hasta = Clock::now() + 5s;
-    std::string respuesta;
-    while (respuesta != "012.345\r" && Clock::now() < hasta) respuesta = Ask(host, "$\r", 8, 200ms);
-    ::CloseHandle(host);
-    EXPECT_EQ(respuesta, "012.345\r") << "answers never resumed";
-    EXPECT_EQ(avisos, (std::vector<bool>{false, true}));
+        host = OpenRawCom(hostPort);
+        const auto hasta = Clock::now() + 5s;
+        std::string respuesta;
+        while (respuesta != "012.345\r" && Clock::now() < hasta) respuesta = Ask(host, "$\r", 8, 200ms);
+        ::CloseHandle(host);
+        EXPECT_EQ(respuesta, "012.345\r") << "answers never resumed";
+        EXPECT_EQ(avisos, (std::vector<bool>{false, true}));
+    }
 }
 
 }  // namespace
