@@ -7,7 +7,7 @@ std::string OpenAdvice(PortError::Kind kind) {
         case PortError::Kind::NoPermission:
             return "your user may not open it; add it to the port's group (usually dialout: "
                    "sudo usermod -aG dialout $USER) and log in again";
-        case PortError::Kind::NotSerial:
+        case PortError::Kind::NotSerial: return "not a serial port; --list-ports shows the ports there are";
         case PortError::Kind::Other: break;
     }
     return {};

@@ -258,6 +258,8 @@ TEST_F(Program, APortThatCantBeOpenedEndsWithItsNameAndTheReason) {
     } cases[] = {
         {"ttyNoSuchPort7", "can't open ttyNoSuchPort7: No such file or directory (no such port; --list-ports shows "
                            "the ports there are)", false},
+        {"null", "can't open null: Inappropriate ioctl for device (not a serial port; --list-ports shows the "
+                 "ports there are)", false},
         {held.PortName(), "can't open " + held.PortName() + ": Device or resource busy (another program holds it; "
                           "end that program first)", false},
         {rootOnly.PortName(), "can't open " + rootOnly.PortName() + ": Permission denied (your user may not open it; "
