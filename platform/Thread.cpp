@@ -99,11 +99,14 @@ bool CheckSynchronize() {
         } catch (...) {
             error = std::current_exception();
         }
-        std::lock_guard lock(queue.mutex);
-        if (!Contains(queue.running, handOff)) continue;
-        handOff->error = error;
-        handOff->done = true;
-        Forget(queue.running, handOff);
+        {
+            std::lock_guard lock(queue.mutex);
+            if (!Contains(queue.running, handOff)) continue;
+            handOff->error = error;
+            handOff->done = true;
+            Forget(queue.running, handOff);
+        }
+        // Woken after the unlock, the worker doesn't sleep again on the mutex.
         queue.changed.notify_all();
     }
     return !batch.empty();
