@@ -226,13 +226,15 @@ void Imprimir(const Cifras& ventana, const Cifras& cli, int corridas) {
     const Fila filas[] = {
         {"turnaround, gaps 0-20 ms p50", "ms", "<= 5.5", [](double v) { return v <= 5.5; }},
         {"turnaround, gaps 0-20 ms p90", "ms", "", nullptr},
-        {"turnaround, gaps 0-20 ms p99", "ms", "<= 11", [](double v) { return v <= 11; }},
+        {"turnaround, gaps 0-20 ms p99", "ms", "<= 11; cli < 2", [](double v) { return v <= 11; },
+         [](double v) { return v < 2; }},
         {"turnaround, gaps 0-20 ms max", "ms", "", nullptr},
         {"turnaround, back to back p50", "ms", "", nullptr},
         {"turnaround, back to back p90", "ms", "", nullptr},
         {"turnaround, back to back p99", "ms", "", nullptr},
         {"turnaround, back to back max", "ms", "", nullptr},
-        {"exchanges/s, back to back", "/s", ">= 90 (line limit 96)", [](double v) { return v >= 90; }},
+        {"exchanges/s, back to back", "/s", ">= 90; cli >= 2000", [](double v) { return v >= 90; },
+         [](double v) { return v >= 2000; }},
         {"hand-off, idle p50", "ms", "", nullptr},
         {"hand-off, idle p99", "ms", "<= 1", [](double v) { return v <= 1; }},
         {"hand-off, slider moving p50", "ms", "", nullptr},
@@ -261,7 +263,7 @@ void Imprimir(const Cifras& ventana, const Cifras& cli, int corridas) {
         std::printf(formato, f.nombre, v.valor.c_str(), v.rango.c_str(), c.valor.c_str(), c.rango.c_str(),
                     f.objetivo, v.veredicto, c.veredicto);
     }
-    std::printf("\nA pseudo-terminal has no baud-rate pacing: the 96/s line limit of 9600 baud is for reference.\n");
+    std::printf("\nA pseudo-terminal has no baud-rate pacing: 9600 baud would carry 96 exchanges a second.\n");
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ class Scale:
             keep = [slave]
             command = [part.replace("{pts}", os.ttyname(slave)[len("/dev/"):]).replace("{path}", os.ttyname(slave))
                        for part in command]
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL)
+        # Standard error stays the bench's: a responder that can't start says why.
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.started = time.perf_counter()
         line = self.process.stdout.readline().decode().strip()
         self.ready = time.perf_counter()
