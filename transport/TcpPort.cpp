@@ -33,6 +33,7 @@ struct TcpPort::Impl {
     std::mutex mutex;
     std::optional<tcp::socket> host;
     std::string hostName;
+    tcp::endpoint bound;
 
     void Say(const std::string& event) {
         if (onEvent) onEvent(event);
@@ -65,9 +66,25 @@ struct TcpPort::Impl {
         return true;
     }
 
+    void Listen(const tcp::endpoint& endpoint) {
+        try {
+            acceptor.open(endpoint.protocol());
+            if (const auto refused = ReserveListeningPort(acceptor)) throw boost::system::system_error(refused);
+            acceptor.bind(endpoint);
+            acceptor.listen();
+            acceptor.non_blocking(true);
+            bound = acceptor.local_endpoint();
+        } catch (const boost::system::system_error& e) {
+            boost::system::error_code ignored;
+            acceptor.close(ignored);
+            throw ETcpPort("can't listen on " + Text(endpoint) + ": " + e.code().message());
+        }
+    }
+
     // Takes every connection that waits: the first becomes the host if there
     // is none, the others are closed at once.
     void AcceptWaiting() {
+        if (!acceptor.is_open()) return;
         for (;;) {
             boost::system::error_code error;
             tcp::socket incoming = acceptor.accept(error);
@@ -97,26 +114,24 @@ TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler o
     boost::system::error_code error;
     const asio::ip::address ip = asio::ip::make_address(address, error);
     if (error) throw ETcpPort(address + " is no IP address");
-    const tcp::endpoint endpoint(ip, port);
-    const std::string where = Text(endpoint);
-    try {
-        FImpl->acceptor.open(endpoint.protocol());
-        if (const auto refused = ReserveListeningPort(FImpl->acceptor))
-            throw boost::system::system_error(refused);
-        FImpl->acceptor.bind(endpoint);
-        FImpl->acceptor.listen();
-        FImpl->acceptor.non_blocking(true);
-    } catch (const boost::system::system_error& e) {
-        throw ETcpPort("can't listen on " + where + ": " + e.code().message());
-    }
+    FImpl->Listen(tcp::endpoint(ip, port));
 }
 
 TcpPort::~TcpPort() = default;
 
-std::string TcpPort::Address() const {
-    boost::system::error_code error;
-    const tcp::endpoint endpoint = FImpl->acceptor.local_endpoint(error);
-    return error ? std::string() : Text(endpoint);
+// Kept while unplugged: the address comes back the same.
+std::string TcpPort::Address() const { return Text(FImpl->bound); }
+
+void TcpPort::Unplug() {
+    std::lock_guard lock(FImpl->mutex);
+    if (FImpl->host) FImpl->Drop("disconnected: unplugged");
+    boost::system::error_code ignored;
+    FImpl->acceptor.close(ignored);
+}
+
+void TcpPort::Plug() {
+    std::lock_guard lock(FImpl->mutex);
+    if (!FImpl->acceptor.is_open()) FImpl->Listen(FImpl->bound);
 }
 
 THandle TcpPort::Open(const std::string&, int&) { return Connection; }

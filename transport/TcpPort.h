@@ -32,6 +32,12 @@ public:
     // The address as bound: "127.0.0.1:41234".
     std::string Address() const;
 
+    // The cable pulled: the host is disconnected and every host refused
+    // until Plug listens again at the same address. Raises ETcpPort when
+    // the address was taken meanwhile.
+    void Unplug();
+    void Plug();
+
     THandle Open(const std::string& name, int& error) override;
     bool Configure(THandle port, const LineSettings& line, int& error) override;
     bool BytesWaiting(THandle port, std::size_t& count) override;
