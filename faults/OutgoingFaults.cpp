@@ -76,7 +76,7 @@ OutgoingFaults::Decision OutgoingFaults::Send(Outgoing outgoing, TimePoint now) 
         delay = std::chrono::milliseconds(FSettings.delayMs) + std::chrono::nanoseconds(std::llround(jitter));
     }
     mark.delay = delay;
-    return Queue(std::move(bytes), delay, now, std::move(mark));
+    return Queue(std::move(bytes), outgoing.source, delay, now, std::move(mark));
 }
 
 OutgoingFaults::Decision OutgoingFaults::Garbage(std::size_t count, TimePoint now) {
@@ -86,11 +86,11 @@ OutgoingFaults::Decision OutgoingFaults::Garbage(std::size_t count, TimePoint no
     for (char& byte : bytes) byte = static_cast<char>(static_cast<unsigned>(draws.Below(256)) & mask);
     FaultMark mark;
     mark.length = count;
-    return Queue(std::move(bytes), std::chrono::nanoseconds(0), now, std::move(mark));
+    return Queue(std::move(bytes), Source::Unasked, std::chrono::nanoseconds(0), now, std::move(mark));
 }
 
-OutgoingFaults::Decision OutgoingFaults::Queue(std::string bytes, std::chrono::nanoseconds delay, TimePoint now,
-                                               FaultMark mark) {
+OutgoingFaults::Decision OutgoingFaults::Queue(std::string bytes, Source source, std::chrono::nanoseconds delay,
+                                               TimePoint now, FaultMark mark) {
     mark.paced = FSettings.pace;
     if (!FSettings.pace && delay.count() == 0 && FWaiting.empty()) return {std::move(bytes), std::move(mark)};
     if (FQueuedBytes + bytes.size() > MostQueuedBytes) {
@@ -104,12 +104,12 @@ OutgoingFaults::Decision OutgoingFaults::Queue(std::string bytes, std::chrono::n
     if (!FWaiting.empty()) start = std::max(start, FWaiting.back().EndAt());
     const std::chrono::nanoseconds step = FSettings.pace ? CharacterTime(FLine) : std::chrono::nanoseconds(0);
     FQueuedBytes += bytes.size();
-    FWaiting.push_back({start, step, std::move(bytes), 0});
+    FWaiting.push_back({start, step, std::move(bytes), source, 0});
     return {{}, std::move(mark)};
 }
 
-std::string OutgoingFaults::Due(TimePoint now) {
-    std::string due;
+std::vector<OutgoingFaults::Piece> OutgoingFaults::Due(TimePoint now) {
+    std::vector<Piece> due;
     while (!FWaiting.empty()) {
         Write& w = FWaiting.front();
         const std::size_t from = w.sent;
@@ -118,7 +118,7 @@ std::string OutgoingFaults::Due(TimePoint now) {
         } else {
             while (w.sent < w.bytes.size() && w.NextAt() <= now) ++w.sent;
         }
-        due.append(w.bytes, from, w.sent - from);
+        if (w.sent > from) due.push_back({w.source, w.bytes.substr(from, w.sent - from), from > 0});
         FQueuedBytes -= w.sent - from;
         if (w.sent < w.bytes.size()) break;
         FWaiting.pop_front();

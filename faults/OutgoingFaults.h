@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The step between the protocol and the port: every string the scale sends
 // passes here and is sent at once, withheld, delayed, damaged, cut or paced
@@ -22,7 +23,7 @@ public:
 
     enum class Source {
         Reply,    // the answer to a request
-        Unasked,  // a stream's frame, the end of a wait
+        Unasked,  // a stream's frame, the end of a wait, garbage
     };
 
     struct Outgoing {
@@ -31,6 +32,13 @@ public:
         // Its last byte is a checksum over the rest (a Toledo frame): a
         // garble may spoil that instead of a bit.
         bool checksumLast = false;
+    };
+
+    // Bytes due from what waited: all of one string, or a paced part of it.
+    struct Piece {
+        Source source;
+        std::string bytes;
+        bool continued;  // not its string's first bytes
     };
 
     struct Decision {
@@ -54,7 +62,7 @@ public:
     Decision Garbage(std::size_t count, TimePoint now);
 
     // Everything whose time has come by `now`, in order; empty when nothing.
-    std::string Due(TimePoint now);
+    std::vector<Piece> Due(TimePoint now);
     // When Due next has something; nothing when nothing waits.
     std::optional<TimePoint> NextDue() const;
     // Forgets what waits: after a stop, an unplug or a power-off none of it
@@ -68,13 +76,14 @@ private:
         TimePoint start;
         std::chrono::nanoseconds step{0};
         std::string bytes;
+        Source source;
         std::size_t sent = 0;
 
         TimePoint NextAt() const { return start + step * static_cast<std::chrono::nanoseconds::rep>(sent + 1); }
         TimePoint EndAt() const { return step.count() ? start + step * static_cast<std::chrono::nanoseconds::rep>(bytes.size()) : start; }
     };
 
-    Decision Queue(std::string bytes, std::chrono::nanoseconds delay, TimePoint now, FaultMark mark);
+    Decision Queue(std::string bytes, Source source, std::chrono::nanoseconds delay, TimePoint now, FaultMark mark);
 
     const SeededRandom& FRandom;
     FaultSettings FSettings;

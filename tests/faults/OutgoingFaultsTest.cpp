@@ -26,6 +26,12 @@ struct Step {
     OutgoingFaults::Decision Reply(const std::string& bytes, TimePoint at = t0) {
         return faults.Send({bytes, Source::Reply, false}, at);
     }
+    // What is due, joined.
+    std::string Due(TimePoint at) {
+        std::string bytes;
+        for (const auto& piece : faults.Due(at)) bytes += piece.bytes;
+        return bytes;
+    }
     SeededRandom random;
     OutgoingFaults faults;
 };
@@ -55,7 +61,7 @@ TEST(OutgoingFaults, APerfectScaleSendsEverythingAtOnceUntouched) {
         EXPECT_FALSE(decision.mark.Faulty());
     }
     EXPECT_FALSE(step.faults.NextDue());
-    EXPECT_EQ(step.faults.Due(t0 + 1h), "");
+    EXPECT_EQ(step.Due(t0 + 1h), "");
 }
 
 TEST(OutgoingFaults, DelaysSpreadUniformlyOverTheJitterAndNeverOvertake) {
@@ -76,8 +82,8 @@ TEST(OutgoingFaults, DelaysSpreadUniformlyOverTheJitterAndNeverOvertake) {
         total += Ms(delay);
         early += delay < 55ms;
         late += delay >= 65ms;
-        EXPECT_EQ(step.faults.Due(*due - 1ns), "");
-        EXPECT_EQ(step.faults.Due(*due), "r" + std::to_string(i));
+        EXPECT_EQ(step.Due(*due - 1ns), "");
+        EXPECT_EQ(step.Due(*due), "r" + std::to_string(i));
     }
     EXPECT_NEAR(total / n, 60, 0.6);
     // A quarter of the span each: 500 expected, well beyond 5 standard deviations.
@@ -87,7 +93,7 @@ TEST(OutgoingFaults, DelaysSpreadUniformlyOverTheJitterAndNeverOvertake) {
     // Two at once: the second waits behind the first, whatever its own draw.
     std::string order;
     for (int i = 0; i < 50; ++i) step.Reply(std::string(1, static_cast<char>('a' + i % 26)), t0 + 1h);
-    for (TimePoint t = t0 + 1h; step.faults.NextDue(); t += 1ms) order += step.faults.Due(t);
+    for (TimePoint t = t0 + 1h; step.faults.NextDue(); t += 1ms) order += step.Due(t);
     std::string expected;
     for (int i = 0; i < 50; ++i) expected += static_cast<char>('a' + i % 26);
     EXPECT_EQ(order, expected);
@@ -113,7 +119,7 @@ TEST(OutgoingFaults, PacedBytesLeaveOneCharacterTimeApart) {
     std::vector<TimePoint> times;
     std::string sent;
     while (const auto due = step.faults.NextDue()) {
-        const std::string bytes = step.faults.Due(*due);
+        const std::string bytes = step.Due(*due);
         ASSERT_EQ(bytes.size(), 1u);
         sent += bytes;
         times.push_back(*due);
@@ -125,14 +131,32 @@ TEST(OutgoingFaults, PacedBytesLeaveOneCharacterTimeApart) {
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_NEAR(Ms(times[i] - times[i - 1]), 1.0417, 0.0001);
 
-    // A late caller gets every byte that is due in one piece; the next reply
-    // starts when the line is free.
+    // A late caller gets every byte that is due, a piece per string, each
+    // saying whether its string began before; the next reply starts when
+    // the line is free.
     step.Reply("abc", t0 + 1s);
     step.Reply("de", t0 + 1s);
-    EXPECT_EQ(step.faults.Due(t0 + 1s + 4ms), "abc");
-    EXPECT_EQ(step.faults.Due(t0 + 1s + 5ms), "d");
-    EXPECT_EQ(step.faults.Due(t0 + 1s + 5200us), "");
-    EXPECT_EQ(step.faults.Due(t0 + 1s + 5210us), "e");
+    step.faults.Send({"f", Source::Unasked, false}, t0 + 1s);
+    const auto pieces = step.faults.Due(t0 + 1s + 1500us);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].bytes, "a");
+    EXPECT_FALSE(pieces[0].continued);
+    const auto more = step.faults.Due(t0 + 1s + 6300us);
+    ASSERT_EQ(more.size(), 3u);
+    EXPECT_EQ(more[0].bytes, "bc");
+    EXPECT_TRUE(more[0].continued);
+    EXPECT_EQ(more[1].bytes, "de");
+    EXPECT_FALSE(more[1].continued);
+    EXPECT_EQ(more[2].bytes, "f");
+    EXPECT_EQ(more[2].source, Source::Unasked);
+    EXPECT_EQ(more[0].source, Source::Reply);
+
+    step.Reply("abc", t0 + 2s);
+    step.Reply("de", t0 + 2s);
+    EXPECT_EQ(step.Due(t0 + 2s + 4ms), "abc");
+    EXPECT_EQ(step.Due(t0 + 2s + 5ms), "d");
+    EXPECT_EQ(step.Due(t0 + 2s + 5200us), "");
+    EXPECT_EQ(step.Due(t0 + 2s + 5210us), "e");
 }
 
 TEST(OutgoingFaults, DropWithholdsAtItsRateAndNeverSendsLater) {
@@ -166,7 +190,7 @@ TEST(OutgoingFaults, DropNextWithholdsExactlyThatManyThenCountsDown) {
     }
     EXPECT_FALSE(step.faults.NextDue());
     EXPECT_FALSE(step.Reply("r").mark.Withheld());
-    EXPECT_EQ(step.faults.Due(t0 + 1h), "r");
+    EXPECT_EQ(step.Due(t0 + 1h), "r");
 }
 
 TEST(OutgoingFaults, GarbleDamagesOneBitWithinTheLinesDataBits) {
@@ -254,10 +278,10 @@ TEST(OutgoingFaults, NothingWaitingGoesOutAfterCancel) {
     Step step(With([](FaultSettings& s) { s.delayMs = 100; s.pace = true; }));
     step.Reply("late reply");
     step.faults.Garbage(10, t0);
-    EXPECT_EQ(step.faults.Due(t0 + 102ms).size(), 1u) << "its first byte, paced";
+    EXPECT_EQ(step.Due(t0 + 102ms).size(), 1u) << "its first byte, paced";
     step.faults.Cancel();
     EXPECT_FALSE(step.faults.NextDue());
-    EXPECT_EQ(step.faults.Due(t0 + 1h), "");
+    EXPECT_EQ(step.Due(t0 + 1h), "");
     EXPECT_EQ(step.faults.QueuedBytes(), 0u);
 }
 
@@ -275,7 +299,7 @@ TEST(OutgoingFaults, AFloodAgainstALongDelayIsWithheldBeyondTheBacklog) {
     EXPECT_EQ(queued, OutgoingFaults::MostQueuedBytes);
     EXPECT_EQ(step.faults.QueuedBytes(), queued);
     EXPECT_EQ(withheld, 40 - 16);
-    EXPECT_EQ(step.faults.Due(t0 + 1h).size(), queued);
+    EXPECT_EQ(step.Due(t0 + 1h).size(), queued);
     EXPECT_EQ(step.faults.QueuedBytes(), 0u);
 }
 
@@ -284,7 +308,7 @@ TEST(OutgoingFaults, GarbageIsRandomBytesOfTheLinesWidthBehindWhatWaits) {
     step.Reply("first");
     const auto garbage = step.faults.Garbage(4096, t0);
     EXPECT_EQ(garbage.now, "");
-    const std::string out = step.faults.Due(t0 + 5ms);
+    const std::string out = step.Due(t0 + 5ms);
     ASSERT_EQ(out.size(), 5u + 4096u);
     EXPECT_EQ(out.substr(0, 5), "first");
     std::bitset<256> seen;
