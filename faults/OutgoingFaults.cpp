@@ -86,13 +86,15 @@ OutgoingFaults::Decision OutgoingFaults::Garbage(std::size_t count, TimePoint no
     for (char& byte : bytes) byte = static_cast<char>(static_cast<unsigned>(draws.Below(256)) & mask);
     FaultMark mark;
     mark.length = count;
-    return Queue(std::move(bytes), Source::Unasked, std::chrono::nanoseconds(0), now, std::move(mark));
+    // Always queued, due at once: a command makes it, and only the caller's
+    // next Due can write it.
+    return Queue(std::move(bytes), Source::Unasked, std::chrono::nanoseconds(0), now, std::move(mark), true);
 }
 
 OutgoingFaults::Decision OutgoingFaults::Queue(std::string bytes, Source source, std::chrono::nanoseconds delay,
-                                               TimePoint now, FaultMark mark) {
+                                               TimePoint now, FaultMark mark, bool hold) {
     mark.paced = FSettings.pace;
-    if (!FSettings.pace && delay.count() == 0 && FWaiting.empty()) return {std::move(bytes), std::move(mark)};
+    if (!hold && !FSettings.pace && delay.count() == 0 && FWaiting.empty()) return {std::move(bytes), std::move(mark)};
     if (FQueuedBytes + bytes.size() > MostQueuedBytes) {
         FaultMark withheld;
         withheld.length = mark.length;

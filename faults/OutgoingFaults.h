@@ -58,7 +58,8 @@ public:
     void UseLine(const LineSettings& line) { FLine = line; }
 
     Decision Send(Outgoing outgoing, TimePoint now);
-    // `count` random bytes for the host, behind whatever waits.
+    // `count` random bytes for the host, behind whatever waits; always
+    // queued, due at once unless something waits before them.
     Decision Garbage(std::size_t count, TimePoint now);
 
     // Everything whose time has come by `now`, in order; empty when nothing.
@@ -83,7 +84,9 @@ private:
         TimePoint EndAt() const { return step.count() ? start + step * static_cast<std::chrono::nanoseconds::rep>(bytes.size()) : start; }
     };
 
-    Decision Queue(std::string bytes, Source source, std::chrono::nanoseconds delay, TimePoint now, FaultMark mark);
+    // `hold`: queued even when it could go at once.
+    Decision Queue(std::string bytes, Source source, std::chrono::nanoseconds delay, TimePoint now, FaultMark mark,
+                   bool hold = false);
 
     const SeededRandom& FRandom;
     FaultSettings FSettings;

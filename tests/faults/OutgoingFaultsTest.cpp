@@ -304,6 +304,11 @@ TEST(OutgoingFaults, AFloodAgainstALongDelayIsWithheldBeyondTheBacklog) {
 }
 
 TEST(OutgoingFaults, GarbageIsRandomBytesOfTheLinesWidthBehindWhatWaits) {
+    Step perfect({});
+    EXPECT_EQ(perfect.faults.Garbage(3, t0).now, "");
+    EXPECT_EQ(perfect.faults.NextDue(), t0);
+    EXPECT_EQ(perfect.Due(t0).size(), 3u);
+
     Step step(With([](FaultSettings& s) { s.delayMs = 5; }), 5, {9600, 7, LineSettings::Parity::Even, 1});
     step.Reply("first");
     const auto garbage = step.faults.Garbage(4096, t0);
