@@ -12,7 +12,8 @@ std::uint64_t Mix(std::uint64_t z) {
 
 std::uint64_t RandomSeed() {
     std::random_device device;
-    return static_cast<std::uint64_t>(device()) << 32 | device();
+    // 32 bits: a seed to copy by hand, exact in any JSON reader.
+    return device();
 }
 
 }  // namespace
