@@ -26,4 +26,8 @@ public:
     // {"grams": 1234, "text": "001.234", "separator": "point", "running": true,
     //  "where": "...", "requests": 10, "replies": 9, ...}
     virtual nlohmann::json State() const = 0;
+    // The fault settings ({"delay_ms": 50, "drop": 0.1, ...}), all or none.
+    virtual Result ChangeFaults(const nlohmann::json&) { return {false, "this scale takes no faults"}; }
+    // The line pulled, {"seconds": 1.5} or {} for until plugged.
+    virtual Result Unplug(const nlohmann::json&) { return {false, "this scale takes no faults"}; }
 };

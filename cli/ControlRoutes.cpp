@@ -46,6 +46,8 @@ struct Route {
     http::verb method;
     bool takesBody;
     Handler handler;
+    // No body at all reads as {}.
+    bool bodyMayBeEmpty = false;
 };
 
 const Route Routes[] = {
@@ -63,6 +65,8 @@ const Route Routes[] = {
              return ControlError(http::status::bad_request, R"(give "separator" alone)");
          return Answer(c, c.Change(body));
      }},
+    {"/faults", http::verb::put, true, [](Control& c, const json& body) { return Answer(c, c.ChangeFaults(body)); }},
+    {"/unplug", http::verb::post, true, [](Control& c, const json& body) { return Answer(c, c.Unplug(body)); }, true},
     {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
     {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
 };
@@ -105,7 +109,7 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
         if (route.method != http::verb::get && request.count(http::field::content_type) > 0 &&
             !IsJson(View(request[http::field::content_type])))
             return ControlError(http::status::unsupported_media_type, "send bodies as Content-Type: application/json");
-        if (route.takesBody) {
+        if (route.takesBody && !(route.bodyMayBeEmpty && request.body().find_first_not_of(" \t\r\n") == std::string::npos)) {
             JsonObject parsed = ParseJsonObject(request.body());
             if (!parsed.error.empty()) return ControlError(http::status::bad_request, parsed.error);
             body = std::move(parsed.value);
@@ -113,7 +117,7 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
         return route.handler(control, body);
     }
     if (allow.empty())
-        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /start, /stop");
+        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /faults, /unplug, /start, /stop");
     ControlResponse response = ControlError(http::status::method_not_allowed, "use " + allow + " on " + std::string(path));
     response.set(http::field::allow, allow);
     return response;

@@ -17,6 +17,9 @@ std::string Kilograms(Mass mass) { return SignedKilogramsText(MassGrams(mass)); 
 
 Control::Result Told(const Outcome& outcome) { return {outcome.ok, outcome.error}; }
 
+const Outcome NoFaults{false, "this scale takes no fault commands"};
+const Outcome Unplugged{false, "the line is unplugged: plug it first"};
+
 // The scale's own fields, for the JSON state and the status line.
 json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
     const Scale& s = state.Weighing().Instrument();
@@ -44,8 +47,13 @@ Outcome ScaleControl::Perform(const Command& command) {
     switch (command.kind) {
     case Command::Kind::Change: return FRuntime.Apply(command.change);
     case Command::Kind::Status: return {};
-    case Command::Kind::Start: return FRuntime.Start();
-    case Command::Kind::Stop: return FRuntime.Stop();
+    case Command::Kind::Start:
+        if (FFaults && FFaults->HoldsStart()) return Unplugged;
+        return FRuntime.Start();
+    case Command::Kind::Stop:
+        if (FFaults) FFaults->Stopped();
+        return FRuntime.Stop();
+    case Command::Kind::Fault: return FFaults ? FFaults->Perform(command.fault) : NoFaults;
     case Command::Kind::Quit:
         if (FOnQuit) FOnQuit();
         return {};
@@ -59,6 +67,7 @@ std::string ScaleControl::Execute(const std::string& line) {
     if (!command) return "error: " + error;
     const Outcome outcome = Perform(*command);
     if (command->kind == Command::Kind::Quit) return "ok quit";
+    if (command->kind == Command::Kind::Fault && outcome.ok) return "ok " + FFaults->StatusLine();
     return outcome.ok ? StatusLine() : "error: " + outcome.error;
 }
 
@@ -69,9 +78,15 @@ Control::Result ScaleControl::Change(const json& fields) {
     return Told(FRuntime.Apply(*change));
 }
 
-Control::Result ScaleControl::Start() { return Told(FRuntime.Start()); }
+Control::Result ScaleControl::Start() { return Told(Perform({Command::Kind::Start, {}, {}})); }
 
-Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
+Control::Result ScaleControl::Stop() { return Told(Perform({Command::Kind::Stop, {}, {}})); }
+
+Control::Result ScaleControl::ChangeFaults(const json& fields) {
+    return Told(FFaults ? FFaults->Change(fields) : NoFaults);
+}
+
+Control::Result ScaleControl::Unplug(const json& body) { return Told(FFaults ? FFaults->Unplug(body) : NoFaults); }
 
 json ScaleControl::State() const {
     const RuntimeState& state = FRuntime.State();
@@ -86,6 +101,7 @@ json ScaleControl::State() const {
                    {"requests", FRuntime.Requests()},
                    {"replies", FRuntime.Replies()}};
     fields.update(ScaleFields(state, Scale::Clock::now()));
+    if (FFaults) fields["faults"] = FFaults->State();
     return fields;
 }
 

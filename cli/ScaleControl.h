@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Control.h"
+#include "FaultControl.h"
 #include "ScaleRuntime.h"
 
 #include <functional>
@@ -18,6 +19,9 @@ public:
     void OnQuit(std::function<void()> handler) { FOnQuit = std::move(handler); }
 
     const ScaleRuntime& Runtime() const { return FRuntime; }
+    // Where the fault commands go; without, they are refused. It must
+    // outlive this or be unset first.
+    void UseFaults(FaultControl* faults) { FFaults = faults; }
 
     // One command, already read; a quit runs the quit handler.
     Outcome Perform(const Command& command);
@@ -27,10 +31,13 @@ public:
     Result Start() override;
     Result Stop() override;
     nlohmann::json State() const override;
+    Result ChangeFaults(const nlohmann::json& fields) override;
+    Result Unplug(const nlohmann::json& body) override;
 
 private:
     std::string StatusLine() const;
 
     ScaleRuntime& FRuntime;
     std::function<void()> FOnQuit;
+    FaultControl* FFaults = nullptr;
 };

@@ -1,8 +1,11 @@
 // simbalanza-cli: the scale without a window, for automated tests.
 #include "ConsoleInput.h"
+#include "Cable.h"
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
 #include "DueTimer.h"
+#include "FaultControl.h"
+#include "FaultStage.h"
 #include "LineBacklog.h"
 #include "Options.h"
 #include "ScaleControl.h"
@@ -91,9 +94,24 @@ int Serve(const Options& options, TrafficLog& log) {
         return ExitFailure;
     }
 
+    // Fault marks wait for the request's own line in the log.
+    SeededRandom random(options.seed);
+    FaultStage stage(random, [&loop, &log](TrafficEvent::Kind kind, const std::string& bytes, const FaultMark& mark,
+                                           OutgoingStage::TimePoint at) {
+        boost::asio::post(loop.Context(), [&log, kind, bytes, mark, at] { log.Fault(kind, bytes, mark, at); });
+    });
+    stage.Faults().Use(options.faults);
     ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
     runtime.AddObserver(log);
+    stage.ChecksumLastWhen([&runtime, &options] {
+        return runtime.State().ProtocolName() == "toledo" && options.protocols.toledo.checksum;
+    });
+    stage.LineWhen([&runtime] { return runtime.State().Line(); });
+    runtime.UseStage(&stage);
+    const std::unique_ptr<Cable> cable = pair ? VirtualCable(*pair, runtime) : tcp ? TcpCable(*tcp) : SerialCable();
+    FaultControl faults(loop.Context(), runtime, stage, *cable, random, [&log](const std::string& event) { log.Event(event); });
     ScaleControl commands(runtime);
+    commands.UseFaults(&faults);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
@@ -113,7 +131,9 @@ int Serve(const Options& options, TrafficLog& log) {
     DueTimer due(loop.Context(), runtime);
     commands.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
     ConsoleInput input(loop.Context(), [&commands](const std::string& line) { Print(commands.Execute(line)); });
-    Print("ready " + runtime.Location().shown + (control ? " control " + control->Address() : ""));
+    const bool faulty = options.seed || !options.faults.Perfect() || (options.scenario && options.scenario->faults);
+    Print("ready " + runtime.Location().shown + (control ? " control " + control->Address() : "") +
+          (faulty ? " seed " + std::to_string(random.Seed()) : ""));
     // Its times count from the moment a script sees "ready".
     std::optional<ScenarioPlayer> scenario;
     if (options.scenario) scenario.emplace(loop.Context(), commands, log, *options.scenario);

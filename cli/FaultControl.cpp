@@ -1,0 +1,113 @@
+#include "FaultControl.h"
+
+#include <cstdio>
+
+FaultControl::FaultControl(boost::asio::io_context& context, ScaleRuntime& runtime, FaultStage& stage, Cable& cable,
+                           const SeededRandom& random, EventHandler onEvent)
+    : FPlugTimer(context), FRuntime(runtime), FStage(stage), FCable(cable), FRandom(random),
+      FOnEvent(std::move(onEvent)) {}
+
+Outcome FaultControl::Perform(const FaultCommand& command) {
+    switch (command.kind) {
+    case FaultCommand::Kind::Change:
+        FStage.Faults().Use(command.change.AppliedTo(FStage.Faults().Settings()));
+        return {};
+    case FaultCommand::Kind::Garbage:
+        if (!FRuntime.Running() || !FRuntime.Answering())
+            return {false, std::string("no garbage while the scale ") +
+                               (!FPlugged ? "is unplugged" : !FPowered ? "is off" : "is stopped")};
+        FStage.Garbage(command.count, Scale::Clock::now());
+        FRuntime.StageChanged();
+        return {};
+    case FaultCommand::Kind::Unplug: return Pull(command.seconds);
+    case FaultCommand::Kind::Plug: return PlugBack();
+    case FaultCommand::Kind::PowerOff: return Power(false);
+    case FaultCommand::Kind::PowerOn: return Power(true);
+    case FaultCommand::Kind::Clear: {
+        FStage.Faults().Use({});
+        Outcome outcome = PlugBack();
+        if (const Outcome powered = Power(true); !powered.ok && outcome.ok) outcome = powered;
+        return outcome;
+    }
+    }
+    return {};
+}
+
+Outcome FaultControl::Change(const nlohmann::json& fields) {
+    std::string error;
+    const auto change = ParseFaultFields(fields, error);
+    if (!change) return {false, error};
+    FaultCommand command;
+    command.change = *change;
+    return Perform(command);
+}
+
+Outcome FaultControl::Unplug(const nlohmann::json& body) {
+    std::string error;
+    const auto command = ParseUnplugBody(body, error);
+    if (!command) return {false, error};
+    return Perform(*command);
+}
+
+Outcome FaultControl::Pull(std::optional<double> seconds) {
+    FPlugTimer.cancel();
+    if (FPlugged) {
+        if (Outcome pulled = FCable.Pull(); !pulled.ok) return pulled;
+        FPlugged = false;
+        Answer();
+    }
+    if (seconds) {
+        char text[48];
+        std::snprintf(text, sizeof text, "unplugged for %g s", *seconds);
+        FOnEvent(text);
+        FPlugTimer.expires_after(std::chrono::microseconds(static_cast<long long>(*seconds * 1e6)));
+        FPlugTimer.async_wait([this](const boost::system::error_code& error) {
+            if (error) return;
+            if (const Outcome plugged = PlugBack(); !plugged.ok) FOnEvent(plugged.error);
+        });
+    } else {
+        FOnEvent("unplugged");
+    }
+    return {};
+}
+
+Outcome FaultControl::PlugBack() {
+    FPlugTimer.cancel();
+    if (FPlugged) return {};
+    if (Outcome plugged = FCable.PlugBack(); !plugged.ok) return plugged;
+    FPlugged = true;
+    Answer();
+    FOnEvent("plugged: " + FRuntime.Location().shown);
+    return {};
+}
+
+Outcome FaultControl::Power(bool on) {
+    if (FPowered == on) return {};
+    FPowered = on;
+    FOnEvent(on ? "power on" : "power off");
+    Answer();
+    if (on) FRuntime.PowerUp();
+    return {};
+}
+
+void FaultControl::Stopped() {
+    if (!FPlugged) FCable.StayStopped();
+}
+
+void FaultControl::Answer() { FRuntime.SetAnswering(FPlugged && FPowered); }
+
+nlohmann::json FaultControl::State() const {
+    nlohmann::json state = FaultFields(FStage.Faults().Settings());
+    state["plugged"] = FPlugged;
+    state["powered"] = FPowered;
+    state["seed"] = FRandom.Seed();
+    return state;
+}
+
+std::string FaultControl::StatusLine() const {
+    const nlohmann::json state = State();
+    std::string line;
+    for (auto field = state.begin(); field != state.end(); ++field)
+        line += (line.empty() ? "" : " ") + field.key() + "=" + field.value().dump();
+    return line;
+}
