@@ -89,6 +89,7 @@ Control::Result ScaleControl::ChangeFaults(const json& fields) {
 Control::Result ScaleControl::Unplug(const json& body) { return Told(FFaults ? FFaults->Unplug(body) : NoFaults); }
 
 json ScaleControl::State() const {
+    FRuntime.Sample(Scale::Clock::now());
     const RuntimeState& state = FRuntime.State();
     const long long grams = MassGrams(state.Weighing().Instrument().Load());
     std::string text = TextoPeso(static_cast<int>(grams));

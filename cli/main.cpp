@@ -6,6 +6,7 @@
 #include "DueTimer.h"
 #include "FaultControl.h"
 #include "FaultStage.h"
+#include "Flicker.h"
 #include "LineBacklog.h"
 #include "Options.h"
 #include "ScaleControl.h"
@@ -108,6 +109,12 @@ int Serve(const Options& options, TrafficLog& log) {
     });
     stage.LineWhen([&runtime] { return runtime.State().Line(); });
     runtime.UseStage(&stage);
+    runtime.UseNoise([&stage, &random](const Scale& scale, Scale::TimePoint now) {
+        const Flicker flicker =
+            FlickerAt(random, stage.Faults().Settings().noiseDivisions, scale.Settings().motionBandDivisions, now);
+        return ScaleRuntime::NoiseSample{flicker.divisions,
+                                         flicker.unsteady ? std::optional(flicker.until) : std::nullopt};
+    });
     const std::unique_ptr<Cable> cable = pair ? VirtualCable(*pair, runtime) : tcp ? TcpCable(*tcp) : SerialCable();
     FaultControl faults(loop.Context(), runtime, stage, *cable, random, [&log](const std::string& event) { log.Event(event); });
     ScaleControl commands(runtime);

@@ -19,5 +19,6 @@ Flicker FlickerAt(const SeededRandom& random, int noiseDivisions, int motionBand
     const auto update = static_cast<std::uint64_t>(now.time_since_epoch() / Flicker::UpdateInterval);
     const long long offset = OffsetAt(random, noiseDivisions, update);
     const long long before = OffsetAt(random, noiseDivisions, update - 1);
-    return {offset, std::llabs(offset - before) > motionBandDivisions};
+    const std::chrono::steady_clock::time_point until{Flicker::UpdateInterval * static_cast<long long>(update + 1)};
+    return {offset, std::llabs(offset - before) > motionBandDivisions, until};
 }

@@ -12,6 +12,7 @@
 struct Flicker {
     long long divisions = 0;
     bool unsteady = false;
+    std::chrono::steady_clock::time_point until{};  // the next display update
 
     static constexpr std::chrono::milliseconds UpdateInterval{100};
 };

@@ -77,6 +77,7 @@ void ScaleRuntime::Deliver(const std::string& request) {
         return;
     }
     ++FRequests;
+    Sample(at);
     std::string reply = FProtocol->Reply(request, FState.Weighing().Instrument(), at);
     std::string out = reply.empty() ? std::string() : FStage ? FStage->Pass({TrafficEvent::Kind::Reply, reply}, at)
                                                              : std::move(reply);
@@ -119,7 +120,16 @@ void ScaleRuntime::SendDue() {
     const TimePoint now = Now();
     if (FStage)
         for (Outgoing& held : FStage->Due(now)) Write(held.kind, held.bytes, held.continued);
+    Sample(now);
     Send(TrafficEvent::Kind::Unasked, FProtocol->Due(FState.Weighing().Instrument(), now), now);
+}
+
+void ScaleRuntime::Sample(TimePoint now) {
+    Scale& scale = FState.Weighing().Instrument();
+    scale.SetNoise(0, std::nullopt);
+    if (!FNoise || scale.InMotion(now)) return;
+    const NoiseSample noise = FNoise(scale, now);
+    scale.SetNoise(static_cast<Mass>(noise.divisions) * scale.DivisionMass(), noise.unsteadyUntil);
 }
 
 Outcome ScaleRuntime::Apply(const RuntimeChange& change) {

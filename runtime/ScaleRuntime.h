@@ -33,6 +33,14 @@ class ScaleRuntime {
 public:
     using TimePoint = Scale::TimePoint;
 
+    // A load cell's flicker at a moment: divisions off the load, and the
+    // moment until which that reads as motion, if it does.
+    struct NoiseSample {
+        long long divisions = 0;
+        std::optional<TimePoint> unsteadyUntil;
+    };
+    using NoiseSource = std::function<NoiseSample(const Scale&, TimePoint)>;
+
     struct Where {
         std::string portName;  // what the link opens
         std::string shown;     // what the user is told: a path, an address
@@ -71,6 +79,10 @@ public:
     // The scale switched on again: a fresh protocol with nothing pending, the
     // zero not yet captured, no tare, and whatever the protocol sends at power-up.
     void PowerUp();
+    // The flicker the scale shows while otherwise stable; null for none.
+    void UseNoise(NoiseSource source) { FNoise = std::move(source); }
+    // The scale as it reads at `now`, flicker and all, for whoever shows it.
+    void Sample(TimePoint now);
     // Where the port is now, when it came back under another name; only while stopped.
     void MoveTo(Where where);
 
@@ -114,6 +126,7 @@ private:
     std::unique_ptr<Protocol> FProtocol;
     OutgoingStage* FStage = nullptr;
     bool FAnswering = true;
+    NoiseSource FNoise;
     std::uint64_t FRequests = 0;
     std::uint64_t FReplies = 0;
     std::vector<ScaleObserver*> FObservers;
