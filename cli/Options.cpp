@@ -54,7 +54,8 @@ Faults, on standard input, in a scenario, and over --control (PUT /faults, POST 
   drop next N           the next N replies are withheld
   garble P              with probability P a reply has one bit flipped (or Toledo's checksum spoilt)
   truncate P            with probability P a reply is cut after a random byte
-  noise D               while stable, the shown weight flickers by up to D divisions
+  noise D               while stable, the shown weight flickers by up to D divisions (not dollar's
+                        answer, which is the load as set)
   garbage N             N random bytes to the host now
   unplug [SECONDS]      the line goes, for SECONDS or until plug: --virtual hangs up the host's end
                         and brings the same path back, --tcp disconnects the host and refuses others,
@@ -265,7 +266,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
             if (fault) continue;
         }
         if (const std::string error = ApplySetting(assignment, tunables); !error.empty())
-            return usage("--set: " + Shown(error));
+            return usage("--set: " + Shown(error) +
+                         (error.rfind("no setting ", 0) == 0 ? ", and the faults' " + FaultSettingNames() : ""));
     }
     options.faults = faults.AppliedTo(options.faults);
     if (app.count("--seed")) {

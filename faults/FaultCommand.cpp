@@ -291,6 +291,12 @@ std::optional<std::string> ApplyFaultSetting(std::string_view name, std::string_
     return std::nullopt;
 }
 
+std::string FaultSettingNames() {
+    std::string names;
+    for (const Field& f : Fields) names += (names.empty() ? "" : ", ") + std::string(f.setName);
+    return names;
+}
+
 std::string FaultSettingsTable() {
     std::string table;
     for (const Field& f : Fields)

@@ -66,6 +66,8 @@ std::optional<FaultCommand> ParseUnplugBody(const nlohmann::json& body, std::str
 // drop, drop-next, garble, truncate, noise-d. Empty when `name` is none of them (the
 // caller tries its own); else the error, or "" with `change` filled.
 std::optional<std::string> ApplyFaultSetting(std::string_view name, std::string_view value, FaultChange& change);
+// "delay-ms, jitter-ms, ...", for messages.
+std::string FaultSettingNames();
 // "  name=default (what it takes)" lines for --help.
 std::string FaultSettingsTable();
 

@@ -341,3 +341,45 @@ def test_the_control_interface_sets_and_shows_the_faults(program):
     while not scale.call("GET", "/state")[1]["faults"]["plugged"] and time.monotonic() < deadline:
         time.sleep(0.05)
     assert scale.call("GET", "/state")[1]["faults"]["plugged"]
+
+
+def test_a_start_waits_for_the_plug_and_a_stop_outlasts_it(program, link_path):
+    scale = program("--virtual", link_path)
+    scale.command("unplug")
+    scale.process.stdin.write("start\n")
+    scale.process.stdin.flush()
+    assert scale.line() == "error: the line is unplugged: plug it first"
+    scale.command("stop")
+    scale.command("plug")
+    assert scale.status()["running"] == "false"
+    scale.command("start")
+    with open_host(link_path) as host:
+        host.write(b"$\r")
+        assert host.read_until(b"\r") == b"000.000\r"
+
+
+def test_unplug_on_a_port_neither_answers_nor_reads(program):
+    import os
+    import select
+    import tty
+    ours, theirs = os.openpty()
+    tty.setraw(ours)
+    name = os.ttyname(theirs).removeprefix("/dev/")
+    try:
+        scale = program("--port", name, "--protocol", "sics", "--weight", "1.000")
+
+        def ask(request, quiet=0.3):
+            os.write(ours, request)
+            got = b""
+            while select.select([ours], [], [], quiet)[0]:
+                got += os.read(ours, 64)
+            return got
+
+        assert ask(b"S\r\n") == b"S S      1.000 kg\r\n"
+        scale.command("unplug")
+        assert ask(b"T\r\n") == b""
+        scale.command("plug")
+        assert ask(b"S\r\n", quiet=0.5) == b"S S      1.000 kg\r\n"  # the tare never happened
+    finally:
+        os.close(ours)
+        os.close(theirs)

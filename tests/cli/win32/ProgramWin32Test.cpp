@@ -143,8 +143,9 @@ public:
     }
     ~TcpHost() { ::closesocket(FSocket); }
     bool Connected() const { return FConnected; }
+    void Send(const std::string& request) { ::send(FSocket, request.data(), static_cast<int>(request.size()), 0); }
     std::string Ask(const std::string& request, std::size_t size = 8) {
-        ::send(FSocket, request.data(), static_cast<int>(request.size()), 0);
+        Send(request);
         return Receive(size);
     }
     std::string Receive(std::size_t size, std::chrono::milliseconds limit = 5s) {
@@ -344,6 +345,64 @@ TEST_F(ProgramWin32, SicsOnAComPortSwitchedFromDollarWhileRunning) {
     EXPECT_EQ(cli.Command("tare").rfind("ok ", 0), 0u);
     pair.Send("SI\r\n");
     EXPECT_EQ(pair.ReceiveExactly(19), "S S      0.000 kg\r\n");
+}
+
+bool Ok(const std::string& answer) { return answer.rfind("ok ", 0) == 0; }
+
+TEST_F(ProgramWin32, ADelayedReplyOverTcpComesNoSooner) {
+    Cli cli({"--tcp", "0", "--weight", "1", "--set", "delay-ms=150"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    for (int i = 0; i < 3; ++i) {
+        const auto sent = Clock::now();
+        EXPECT_EQ(host.Ask("$"), "001.000\r");
+        EXPECT_GE(Clock::now() - sent, 149ms);
+    }
+}
+
+TEST_F(ProgramWin32, DroppedRepliesOverTcpAreNeverSentLater) {
+    Cli cli({"--tcp", "0", "--weight", "1", "--seed", "3"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    ASSERT_TRUE(Ok(cli.Command("drop next 2")));
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) {
+        host.Send("$");
+        got.push_back(host.Receive(8, 400ms));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"", "", "001.000\r"}));
+
+    // Seeded: the same count on every run; the bounds only guard the sampling.
+    ASSERT_TRUE(Ok(cli.Command("drop 0.5")));
+    int answered = 0;
+    for (int i = 0; i < 60; ++i) {
+        host.Send("$");
+        if (host.Receive(8, 300ms) == "001.000\r") ++answered;
+    }
+    EXPECT_GE(answered, 15);
+    EXPECT_LE(answered, 45);
+    EXPECT_EQ(host.Receive(1, 300ms), "");
+}
+
+TEST_F(ProgramWin32, UnpluggedTcpDisconnectsAndRefusesUntilPlugged) {
+    Cli cli({"--tcp", "0", "--weight", "1"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    EXPECT_EQ(host.Ask("$"), "001.000\r");
+    ASSERT_TRUE(Ok(cli.Command("unplug")));
+    EXPECT_EQ(host.Receive(1, 3s), "");
+    EXPECT_TRUE(host.ClosedByPeer());
+    EXPECT_FALSE(TcpHost(*where).Connected());
+    ASSERT_TRUE(Ok(cli.Command("plug")));
+    TcpHost back(*where);
+    ASSERT_TRUE(back.Connected());
+    EXPECT_EQ(back.Ask("$"), "001.000\r");
 }
 
 }  // namespace
