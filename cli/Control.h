@@ -30,4 +30,5 @@ public:
     virtual Result ChangeFaults(const nlohmann::json&) { return {false, "this scale takes no faults"}; }
     // The line pulled, {"seconds": 1.5} or {} for until plugged.
     virtual Result Unplug(const nlohmann::json&) { return {false, "this scale takes no faults"}; }
+    virtual Result Plug() { return {false, "this scale takes no faults"}; }
 };

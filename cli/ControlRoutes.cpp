@@ -67,6 +67,7 @@ const Route Routes[] = {
      }},
     {"/faults", http::verb::put, true, [](Control& c, const json& body) { return Answer(c, c.ChangeFaults(body)); }},
     {"/unplug", http::verb::post, true, [](Control& c, const json& body) { return Answer(c, c.Unplug(body)); }, true},
+    {"/plug", http::verb::post, false, [](Control& c, const json&) { return Answer(c, c.Plug()); }},
     {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
     {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
 };
@@ -117,7 +118,7 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
         return route.handler(control, body);
     }
     if (allow.empty())
-        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /faults, /unplug, /start, /stop");
+        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /faults, /unplug, /plug, /start, /stop");
     ControlResponse response = ControlError(http::status::method_not_allowed, "use " + allow + " on " + std::string(path));
     response.set(http::field::allow, allow);
     return response;

@@ -88,6 +88,12 @@ Control::Result ScaleControl::ChangeFaults(const json& fields) {
 
 Control::Result ScaleControl::Unplug(const json& body) { return Told(FFaults ? FFaults->Unplug(body) : NoFaults); }
 
+Control::Result ScaleControl::Plug() {
+    FaultCommand plug;
+    plug.kind = FaultCommand::Kind::Plug;
+    return Told(FFaults ? FFaults->Perform(plug) : NoFaults);
+}
+
 json ScaleControl::State() const {
     FRuntime.Sample(Scale::Clock::now());
     const RuntimeState& state = FRuntime.State();

@@ -33,6 +33,7 @@ public:
     nlohmann::json State() const override;
     Result ChangeFaults(const nlohmann::json& fields) override;
     Result Unplug(const nlohmann::json& body) override;
+    Result Plug() override;
 
 private:
     std::string StatusLine() const;

@@ -335,6 +335,12 @@ def test_the_control_interface_sets_and_shows_the_faults(program):
     status, refused = scale.call("PUT", "/faults", {"delay_ms": 30, "drop": 2})
     assert status == 400 and "drop" in refused["error"]
     assert scale.call("GET", "/state")[1]["faults"]["drop"] == 0.25  # nothing of the refused change
+    status, state = scale.call("POST", "/unplug")
+    assert status == 200 and state["faults"]["plugged"] is False
+    status, state = scale.call("POST", "/plug")
+    assert status == 200 and state["faults"]["plugged"] is True
+    status, refused = scale.call("POST", "/unplug", {"seconds": -1})
+    assert status == 400 and "seconds" in refused["error"]
     status, state = scale.call("POST", "/unplug", {"seconds": 0.3})
     assert status == 200 and state["faults"]["plugged"] is False
     deadline = time.monotonic() + 5
