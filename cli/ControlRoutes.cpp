@@ -67,7 +67,8 @@ const Route Routes[] = {
      }},
     {"/faults", http::verb::put, true, [](Control& c, const json& body) { return Answer(c, c.ChangeFaults(body)); }},
     {"/unplug", http::verb::post, true, [](Control& c, const json& body) { return Answer(c, c.Unplug(body)); }, true},
-    {"/plug", http::verb::post, false, [](Control& c, const json&) { return Answer(c, c.Plug()); }},
+    // Plugging back fails for what the port does (its address taken), like a start.
+    {"/plug", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Plug()); }},
     {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
     {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
 };
