@@ -126,39 +126,83 @@ def read_until(sock, end, timeout=2.0):
     return data
 
 
-def test_delay_and_jitter_bound_every_reply(program, link_path):
-    scale = program("--virtual", link_path, "--protocol", "sics", "--seed", "11")
+class SocketHost:
+    """A --tcp host with the few calls of pyserial's that the tests use."""
+
+    def __init__(self, address):
+        self.sock = connect(address)
+
+    def write(self, data):
+        self.sock.sendall(data)
+
+    def readline(self):
+        return read_until(self.sock, b"\n")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.sock.close()
+
+
+@pytest.mark.parametrize("transport", ["virtual", "tcp"])
+def test_delay_and_jitter_spread_every_reply_over_their_range(program, link_path, transport):
+    args = ["--virtual", link_path] if transport == "virtual" else ["--tcp", "0"]
+    scale = program(*args, "--protocol", "sics", "--seed", "11")
     scale.command("delay 40 30")
     waits = []
-    with open_host(link_path) as host:
+    with open_host(link_path) if transport == "virtual" else SocketHost(scale.where) as host:
         for _ in range(40):
             sent = time.monotonic()
             host.write(b"S\r\n")
             assert host.readline() == b"S S      0.000 kg\r\n"
             waits.append((time.monotonic() - sent) * 1000)
-    # Never before its time; the upper side allows for the link's poll and a busy machine.
-    assert min(waits) >= 39
-    assert statistics.mean(waits) < 40 + 30 + 40
-    # The jitter spreads them: not all within a few milliseconds of each other.
-    assert max(waits) - min(waits) > 8
+    # Never before its time; the upper side allows for a busy machine.
+    assert min(waits) >= 39, waits
+    assert statistics.median(waits) < 40 + 15 + 30, waits
+    # Uniform over 0..30 ms: the middle half spans about 15 ms, whatever the machine adds to each.
+    q1, _, q3 = statistics.quantiles(waits, n=4)
+    assert 7 <= q3 - q1 <= 30, waits
 
 
-def test_a_paced_reply_takes_the_lines_time_byte_by_byte(program, link_path):
+def paced_arrivals(host, request, size):
+    """When the request went and when each byte of the answer came."""
+    sent = time.monotonic()
+    host.write(request)
+    arrivals, data = [], b""
+    while len(data) < size and time.monotonic() < sent + 3:
+        chunk = host.read(1)
+        if chunk:
+            arrivals.append(time.monotonic())
+            data += chunk
+    return sent, arrivals, data
+
+
+def test_a_paced_reply_at_9600_takes_8_ms_a_byte_a_millisecond(program, link_path):
     scale = program("--virtual", link_path, "--weight", "1.234")
     scale.command("pace on")
     with open_host(link_path, timeout=0.5) as host:
-        host.write(b"$\r")
-        arrivals, data = [], b""
-        deadline = time.monotonic() + 2
-        while len(data) < 8 and time.monotonic() < deadline:
-            chunk = host.read(1)
-            if chunk:
-                arrivals.append(time.monotonic())
-                data += chunk
+        sent, arrivals, data = paced_arrivals(host, b"$\r", 8)
     assert data == b"001.234\r"
-    # 8 bytes of 10 bits at 9600 baud: 8.3 ms, 1.04 ms apart; the first to the last is 7 character times.
-    span_ms = (arrivals[-1] - arrivals[0]) * 1000
-    assert 5 <= span_ms <= 100, span_ms
+    # 8 bytes of 10 bits: the last leaves 8.3 ms after the request came, the bytes about 1.04 ms apart.
+    assert (arrivals[-1] - sent) * 1000 >= 8 * 10 / 9.6 * 0.98
+    gaps = [(b - a) * 1000 for a, b in zip(arrivals, arrivals[1:])]
+    assert 0.5 <= statistics.median(gaps) <= 2.1, gaps
+
+
+@pytest.mark.parametrize("line, bits", [("1200,8N1", 10), ("1200,7E1", 10), ("1200,7E2", 11), ("1200,8E1", 11),
+                                        ("1200,8E2", 12)])
+def test_a_paced_reply_takes_the_bits_of_its_framing_a_byte(program, link_path, line, bits):
+    scale = program("--virtual", link_path, "--protocol", "sics", "--line", line)
+    scale.command("pace on")
+    reply = b"S S      0.000 kg\r\n"
+    with open_host(link_path, timeout=0.5) as host:
+        _, arrivals, data = paced_arrivals(host, b"S\r\n", len(reply))
+    assert data == reply
+    # A slow line, so that one bit more or less a character shows: 8.3 ms a byte for 10 bits at 1200.
+    character_ms = bits / 1.2
+    gaps = [(b - a) * 1000 for a, b in zip(arrivals, arrivals[1:])]
+    assert abs(statistics.median(gaps) - character_ms) <= 0.04 * character_ms, (character_ms, gaps)
 
 
 def test_drop_withholds_its_share_of_a_few_hundred_replies(program, link_path):
@@ -278,16 +322,23 @@ def test_power_off_answers_nothing_and_changes_nothing_then_power_up_says_i4(pro
         assert host.readline() == b"S S      1.000 kg\r\n"
 
 
-def test_a_delayed_reply_never_comes_after_stop(program, link_path):
-    scale = program("--virtual", link_path, "--protocol", "sics")
-    scale.command("delay 400")
+@pytest.mark.parametrize("fault", ["delay 400", "pace on"])
+def test_no_reply_after_stop_however_it_waited(program, link_path, fault):
+    # At 1200 baud a paced reply takes 160 ms: the stop comes in the middle of it.
+    scale = program("--virtual", link_path, "--protocol", "sics", "--line", "1200")
+    scale.command(fault)
+    reply = b"S S      0.000 kg\r\n"
     with open_host(link_path, timeout=0.1) as host:
         host.write(b"S\r\n")
-        time.sleep(0.1)
+        time.sleep(0.05)
         scale.command("stop")
-        scale.command("start")
+        got = host.read(64)
         host.timeout = 0.8
-        assert host.read(64) == b""
+        got += host.read(64)
+        scale.command("start")
+        host.timeout = 0.5
+        got += host.read(64)
+    assert len(got) < len(reply) and reply.startswith(got), got
 
 
 def test_the_same_seed_gives_the_same_faults(program, link_path):

@@ -362,17 +362,37 @@ TEST_F(ProgramWin32, ADelayedReplyOverTcpComesNoSooner) {
     }
 }
 
+// A count from a status answer: "requests=3" and the like.
+long long Counted(const std::string& status, const std::string& name) {
+    const std::size_t at = status.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::stoll(status.substr(at + name.size() + 2));
+}
+
 TEST_F(ProgramWin32, DroppedRepliesOverTcpAreNeverSentLater) {
     Cli cli({"--tcp", "0", "--weight", "1", "--seed", "3"});
     const auto where = cli.Ready();
     ASSERT_TRUE(where);
     TcpHost host(*where);
     ASSERT_TRUE(host.Connected());
+    // Each request once the program has read the one before; whether it
+    // answered is its own count, so a slow machine can't blur the two.
+    auto ask = [&](long long request) {
+        host.Send("$");
+        std::string status;
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+            status = cli.Command("status");
+            if (Counted(status, "requests") >= request) break;
+        }
+        EXPECT_EQ(Counted(status, "requests"), request) << status;
+        return Counted(status, "replies");
+    };
     ASSERT_TRUE(Ok(cli.Command("drop next 2")));
+    long long request = 0, replies = 0;
     std::vector<std::string> got;
     for (int i = 0; i < 3; ++i) {
-        host.Send("$");
-        got.push_back(host.Receive(8, 400ms));
+        const long long now = ask(++request);
+        got.push_back(now > replies ? host.Receive(8) : "");
+        replies = now;
     }
     EXPECT_EQ(got, (std::vector<std::string>{"", "", "001.000\r"}));
 
@@ -380,12 +400,17 @@ TEST_F(ProgramWin32, DroppedRepliesOverTcpAreNeverSentLater) {
     ASSERT_TRUE(Ok(cli.Command("drop 0.5")));
     int answered = 0;
     for (int i = 0; i < 60; ++i) {
-        host.Send("$");
-        if (host.Receive(8, 300ms) == "001.000\r") ++answered;
+        const long long now = ask(++request);
+        if (now > replies) {
+            EXPECT_EQ(host.Receive(8), "001.000\r");
+            ++answered;
+        }
+        replies = now;
     }
     EXPECT_GE(answered, 15);
     EXPECT_LE(answered, 45);
-    EXPECT_EQ(host.Receive(1, 300ms), "");
+    // Nothing withheld comes later.
+    EXPECT_EQ(host.Receive(1, 500ms), "");
 }
 
 TEST_F(ProgramWin32, UnpluggedTcpDisconnectsAndRefusesUntilPlugged) {
