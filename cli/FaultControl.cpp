@@ -5,12 +5,15 @@
 FaultControl::FaultControl(boost::asio::io_context& context, ScaleRuntime& runtime, FaultStage& stage, Cable& cable,
                            const SeededRandom& random, EventHandler onEvent)
     : FPlugTimer(context), FRuntime(runtime), FStage(stage), FCable(cable), FRandom(random),
-      FOnEvent(std::move(onEvent)) {}
+      FOnEvent(std::move(onEvent)) {
+    KeepTimersFine();
+}
 
 Outcome FaultControl::Perform(const FaultCommand& command) {
     switch (command.kind) {
     case FaultCommand::Kind::Change:
         FStage.Faults().Use(command.change.AppliedTo(FStage.Faults().Settings()));
+        KeepTimersFine();
         return {};
     case FaultCommand::Kind::Garbage:
         if (!FRuntime.Running() || !FRuntime.Answering())
@@ -25,6 +28,7 @@ Outcome FaultControl::Perform(const FaultCommand& command) {
     case FaultCommand::Kind::PowerOn: return Power(true);
     case FaultCommand::Kind::Clear: {
         FStage.Faults().Use({});
+        KeepTimersFine();
         Outcome outcome = PlugBack();
         if (const Outcome powered = Power(true); !powered.ok && outcome.ok) outcome = powered;
         return outcome;
@@ -92,6 +96,14 @@ Outcome FaultControl::Power(bool on) {
 
 void FaultControl::Stopped() {
     if (!FPlugged) FCable.StayStopped();
+}
+
+void FaultControl::KeepTimersFine() {
+    const FaultSettings& s = FStage.Faults().Settings();
+    if (!(s.pace || s.delayMs > 0 || s.jitterMs > 0))
+        FFineTimers.reset();
+    else if (!FFineTimers)
+        FFineTimers.emplace();
 }
 
 void FaultControl::Answer() { FRuntime.SetAnswering(FPlugged && FPowered); }

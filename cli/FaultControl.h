@@ -4,6 +4,7 @@
 #include "Cable.h"
 #include "FaultCommand.h"
 #include "FaultStage.h"
+#include "FineTimers.h"
 #include "Outcome.h"
 #include "ScaleRuntime.h"
 #include "SeededRandom.h"
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // The faults of one running scale as its commands set them: the settings of
@@ -50,6 +52,8 @@ private:
     Outcome PlugBack();
     Outcome Power(bool on);
     void Answer();
+    // Paced bytes and delays want timers finer than a system tick.
+    void KeepTimersFine();
 
     boost::asio::steady_timer FPlugTimer;
     ScaleRuntime& FRuntime;
@@ -59,4 +63,5 @@ private:
     EventHandler FOnEvent;
     bool FPlugged = true;
     bool FPowered = true;
+    std::optional<FineTimers> FFineTimers;
 };

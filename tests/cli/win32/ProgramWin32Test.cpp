@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <regex>
@@ -411,6 +412,32 @@ TEST_F(ProgramWin32, DroppedRepliesOverTcpAreNeverSentLater) {
     EXPECT_LE(answered, 45);
     // Nothing withheld comes later.
     EXPECT_EQ(host.Receive(1, 500ms), "");
+}
+
+TEST_F(ProgramWin32, APacedReplyOverTcpLeavesByteByByteAtTheLinesSpeed) {
+    // 1200 baud 8N1: 8.3 ms a byte, well above a system timer's tick of old.
+    Cli cli({"--tcp", "0", "--weight", "1", "--line", "1200", "--set", "pace=on"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(where->substr(0, where->find(' ')));
+    ASSERT_TRUE(host.Connected());
+    host.Send("$");
+    std::string got;
+    std::vector<double> gaps;
+    auto last = Clock::now();
+    while (got.size() < 8) {
+        const std::string byte = host.Receive(1, 2s);
+        if (byte.empty()) break;
+        const auto now = Clock::now();
+        if (!got.empty()) gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        got += byte;
+    }
+    ASSERT_EQ(got, "001.000\r");
+    std::sort(gaps.begin(), gaps.end());
+    const double median = gaps[gaps.size() / 2];
+    EXPECT_GT(median, 8.33 * 0.7);
+    EXPECT_LT(median, 8.33 * 1.3);
 }
 
 TEST_F(ProgramWin32, UnpluggedTcpDisconnectsAndRefusesUntilPlugged) {
