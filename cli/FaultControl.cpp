@@ -38,12 +38,21 @@ Outcome FaultControl::Perform(const FaultCommand& command) {
 }
 
 Outcome FaultControl::Change(const nlohmann::json& fields) {
+    // `powered` is the switch, as GET /state shows it; the rest are settings.
+    nlohmann::json settings = fields;
+    std::optional<bool> powered;
+    if (fields.is_object() && fields.contains("powered")) {
+        if (!fields["powered"].is_boolean()) return {false, "powered takes true or false"};
+        powered = fields["powered"].get<bool>();
+        settings.erase("powered");
+    }
     std::string error;
-    const auto change = ParseFaultFields(fields, error);
-    if (!change) return {false, error};
+    const auto change = ParseFaultFields(settings, error);
+    if (!change) return {false, error.rfind("no fault field", 0) == 0 ? error + ", and powered" : error};
     FaultCommand command;
     command.change = *change;
-    return Perform(command);
+    Perform(command);
+    return powered ? Power(*powered) : Outcome{};
 }
 
 Outcome FaultControl::Unplug(const nlohmann::json& body) {

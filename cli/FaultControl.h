@@ -30,7 +30,7 @@ public:
     FaultControl& operator=(const FaultControl&) = delete;
 
     Outcome Perform(const FaultCommand& command);
-    // PUT /faults: the fields of ParseFaultFields, all or none.
+    // PUT /faults: the fields of ParseFaultFields and `powered`, all or none.
     Outcome Change(const nlohmann::json& fields);
     // POST /unplug: {"seconds": S} or {}.
     Outcome Unplug(const nlohmann::json& body);

@@ -47,7 +47,7 @@ A scenario file (--scenario) holds one step a line, a time in seconds from "read
 Blank lines and lines starting with # are skipped. When the last step has run the scale keeps running.
 The fault commands below take their place in a scenario too ("2.0 drop next 3", "4.0 unplug 1.5").
 
-Faults, on standard input, in a scenario, and over --control (PUT /faults, POST /unplug):
+Faults, on standard input, in a scenario, and over --control (PUT /faults, POST /unplug, POST /plug):
   delay MS [JITTER_MS]  each reply waits MS plus a uniform 0..JITTER_MS
   pace on|off           replies and unasked output leave byte by byte at the line's speed
   drop P                each reply is withheld with probability P (0..1)

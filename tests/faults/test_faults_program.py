@@ -116,10 +116,14 @@ def connect(address, timeout=2.0):
 
 
 def read_until(sock, end, timeout=2.0):
+    """What came until `end`, the far end's close or `timeout`."""
     sock.settimeout(timeout)
     data = b""
     while not data.endswith(end):
-        chunk = sock.recv(64)
+        try:
+            chunk = sock.recv(64)
+        except TimeoutError:
+            break
         if not chunk:
             break
         data += chunk
@@ -386,6 +390,16 @@ def test_the_control_interface_sets_and_shows_the_faults(program):
     status, refused = scale.call("PUT", "/faults", {"delay_ms": 30, "drop": 2})
     assert status == 400 and "drop" in refused["error"]
     assert scale.call("GET", "/state")[1]["faults"]["drop"] == 0.25  # nothing of the refused change
+    status, refused = scale.call("PUT", "/faults", {"powered": False, "drop": 2})
+    assert status == 400 and scale.call("GET", "/state")[1]["faults"]["powered"] is True
+    status, state = scale.call("PUT", "/faults", {"powered": False, "drop": 0})
+    assert status == 200 and state["faults"]["powered"] is False and state["faults"]["drop"] == 0
+    with connect(scale.where) as host:
+        host.sendall(b"$")
+        assert read_until(host, b"\r", timeout=0.5) == b""
+        assert scale.call("PUT", "/faults", {"powered": True})[1]["faults"]["powered"] is True
+        host.sendall(b"$")
+        assert read_until(host, b"\r") == b"000.000\r"
     status, state = scale.call("POST", "/unplug")
     assert status == 200 and state["faults"]["plugged"] is False
     status, state = scale.call("POST", "/plug")
