@@ -1,11 +1,11 @@
 #include "ScaleControl.h"
 
+#include "DollarProtocol.h"
 #include "Grams.h"
 #include "JsonChange.h"
 #include "LineText.h"
 #include "MotionNames.h"
 #include "WeightText.h"
-#include "uPeso.h"
 
 namespace {
 
@@ -76,10 +76,8 @@ Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
 json ScaleControl::State() const {
     const RuntimeState& state = FRuntime.State();
     const long long grams = MassGrams(state.Weighing().Instrument().Load());
-    std::string text = TextoPeso(static_cast<int>(grams));
-    text.pop_back();  // the CR
     json fields = {{"grams", grams},
-                   {"text", text},
+                   {"text", DollarProtocol::LoadText(state.Weighing().Instrument().Load(), state.Weighing().Separator())},
                    {"separator", SeparatorName(state.Weighing().Separator())},
                    {"running", FRuntime.Running()},
                    {"where", FRuntime.Location().shown},

@@ -37,20 +37,35 @@ TEST_F(DollarLink, VectorsThroughTheLink) { Run(Table(), Make); }
 
 TEST(Dollar, IsTheWindowsRuleForEveryLoadAndSeparator) {
     Scale scale;
-    DollarProtocol dollar;
     const auto now = Scale::Clock::now();
-    for (int grams : {0, 1, 999, 1000, 7250, 12345, 15000}) {
-        scale.SetLoad(grams * NanogramsPer(Unit::g), now);
-        for (const char* request : {"$", "W", "$$", ""})
-            EXPECT_EQ(dollar.Reply(request, scale, now), Responder(request, grams)) << grams << request;
+    for (const char separator : {'.', ','}) {
+        DollarProtocol dollar(separator);
+        SeparadorDecimal = separator;
+        for (int grams : {0, 1, 999, 1000, 7250, 12345, 15000, 123456}) {
+            scale.SetLoad(grams * NanogramsPer(Unit::g), now);
+            for (const char* request : {"$", "W", "$$", ""})
+                EXPECT_EQ(dollar.Reply(request, scale, now), Responder(request, grams)) << grams << request;
+        }
     }
-    SeparadorDecimal = ',';
-    EXPECT_EQ(dollar.Reply("$", scale, now), "015,000\r");
     SeparadorDecimal = '.';
     // No sign in the text: a load below nothing reads as nothing.
+    DollarProtocol dollar;
     scale.SetLoad(-5 * NanogramsPer(Unit::g), now);
     EXPECT_EQ(dollar.Reply("$", scale, now), "000.000\r");
     EXPECT_EQ(dollar.Due(scale, now), "");
+}
+
+TEST(Dollar, AnswersWithItsOwnSeparatorWhateverTheWindowsIs) {
+    Scale scale;
+    const auto now = Scale::Clock::now();
+    scale.SetLoad(7250 * NanogramsPer(Unit::g), now);
+    DollarProtocol dollar;
+    SeparadorDecimal = ',';
+    EXPECT_EQ(dollar.Reply("$", scale, now), "007.250\r");
+    dollar.UseSeparator(',');
+    SeparadorDecimal = '.';
+    EXPECT_EQ(dollar.Reply("$", scale, now), "007,250\r");
+    EXPECT_EQ(DollarProtocol::LoadText(scale.Load(), ','), "007,250");
 }
 
 TEST(Protocols, EveryNameMakesItsProtocolWithItsLine) {
