@@ -5,6 +5,7 @@
 #include "JsonChange.h"
 #include "LineText.h"
 #include "MotionNames.h"
+#include "ProtocolNames.h"
 #include "WeightText.h"
 
 namespace {
@@ -93,8 +94,10 @@ std::string ScaleControl::StatusLine() const {
     for (const char* name : {"grams", "text", "separator", "running", "where", "requests", "replies"})
         line += std::string(" ") + name + "=" +
                 (state[name].is_string() ? state[name].get<std::string>() : state[name].dump());
-    // "$" answers the load alone: its status line stays as it always was.
-    if (FRuntime.State().ProtocolName() == "dollar") return line;
+    // The window's scale answers the load alone: its status line stays as it always was.
+    if (const ProtocolEntry* entry = FindProtocol(FRuntime.State().ProtocolName());
+        entry && entry->loads == LoadRule::WindowRange)
+        return line;
     for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit", "motion",
                              "stable", "overload", "underload"}) {
         const json& value = state[name];
