@@ -10,7 +10,7 @@ namespace {
 
 LoadLimit LimitOf(const std::string& protocol, const ScaleSettings& scale) {
     const ProtocolEntry* entry = FindProtocol(protocol);
-    if (entry && entry->loads == LoadRule::WindowRange) return {GramsMass(PesoMaximo), protocol};
+    if (entry && entry->loads == LoadRule::WindowRange) return {GramsMass(WindowMaxGrams), protocol};
     return {GramsMass(MassGrams(2 * scale.capacity)), protocol};
 }
 
