@@ -154,7 +154,7 @@ TEST(ScaleRuntime, EveryOutgoingByteStringPassesTheStageAndOnlyWhatItLetsOutIsWr
          {"reply S S      1.500 kg\r\n", "unasked S S      1.500 kg\r\n"},
          {"request SIR", "reply ?S S      1.500 kg\r\n", "unasked ?S S      1.500 kg\r\n"}, 1},
     };
-    // One pair for every case: under Wine a test gets two at most.
+    // One pair for every case: the Windows harness maps only two per run.
     PtyPair pty;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
