@@ -144,8 +144,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                  "request holding \"$\" gets the weight as \"012.345\" and a carriage return.",
                  Program);
     app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
-    app.footer(BeforeProtocols + ProtocolsTable() + AfterProtocols + "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" +
-               SettingsTable());
+    app.footer(BeforeProtocols + ProtocolsTable() + AfterProtocols +
+               "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable());
     app.get_formatter()->column_width(32);
 
     bool listPorts = false, logTraffic = false;

@@ -76,9 +76,9 @@ Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
 
 json ScaleControl::State() const {
     const RuntimeState& state = FRuntime.State();
-    const long long grams = MassGrams(state.Weighing().Instrument().Load());
-    json fields = {{"grams", grams},
-                   {"text", DollarProtocol::LoadText(state.Weighing().Instrument().Load(), state.Weighing().Separator())},
+    const Mass load = state.Weighing().Instrument().Load();
+    json fields = {{"grams", MassGrams(load)},
+                   {"text", DollarProtocol::LoadText(load, state.Weighing().Separator())},
                    {"separator", SeparatorName(state.Weighing().Separator())},
                    {"running", FRuntime.Running()},
                    {"where", FRuntime.Location().shown},

@@ -31,12 +31,14 @@ using S = ProtocolSettings;
 const ProtocolEntry Table[] = {
     {"dollar", Plain<DollarProtocol>, R::WindowRange,
      "any read holding \"$\" gets the load as \"012.345\" + CR (the default; load 0 to 15.000 kg)"},
-    {"sics", With<SicsProtocol, &S::sics>, R::TwiceCapacity, "MT-SICS level 0 and the tare commands, lines ending CR LF"},
+    {"sics", With<SicsProtocol, &S::sics>, R::TwiceCapacity,
+     "MT-SICS level 0 and the tare commands, lines ending CR LF"},
     {"nci", Nci<NciProtocol::Dialect::Standard>, R::TwiceCapacity, "NCI standard: W S Z H U"},
     {"ecr", Nci<NciProtocol::Dialect::Ecr>, R::TwiceCapacity, "NCI with \"S\" status lines, a weight only when valid"},
     {"ecr8217", With<Ecr8217Protocol, &S::ecr8217>, R::TwiceCapacity, "8217 demand: W H Z T C E F, no terminator"},
     {"sma", With<SmaProtocol, &S::sma>, R::TwiceCapacity, "SMA SCP-0499 level 1 and common level 2"},
-    {"toledo", With<ToledoProtocol, &S::toledo>, R::TwiceCapacity, "Toledo continuous: an 18-byte frame 10 times a second"},
+    {"toledo", With<ToledoProtocol, &S::toledo>, R::TwiceCapacity,
+     "Toledo continuous: an 18-byte frame 10 times a second"},
 };
 
 }  // namespace

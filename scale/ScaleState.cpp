@@ -53,7 +53,8 @@ Outcome ScaleState::Tare(ScaleChange::Tare tare, Mass preset) {
         break;
     case ScaleChange::Tare::Clear: FScale.ClearTare(); break;
     case ScaleChange::Tare::Preset:
-        if (!FScale.PresetTare(preset)) return {false, "tare must be true, false or a weight of " + LoadRange(capacity)};
+        if (!FScale.PresetTare(preset))
+            return {false, "tare must be true, false or a weight of " + LoadRange(capacity)};
         break;
     }
     return {};
