@@ -1,7 +1,7 @@
 #include "CharacterTime.h"
 
 unsigned BitsPerCharacter(const LineSettings& line) {
-    const unsigned parity = line.Paridad == LineSettings::Parity::None ? 0 : 1;
+    const unsigned parity = line.ParityMode == LineSettings::Parity::None ? 0 : 1;
     return 1 + line.DataBits + parity + line.StopBits;
 }
 
