@@ -115,6 +115,14 @@ int Serve(const Options& options, TrafficLog& log) {
         return ScaleRuntime::NoiseSample{flicker.divisions,
                                          flicker.unsteady ? std::optional(flicker.until) : std::nullopt};
     });
+    // A reply that waited for a TCP host that left must not reach the next one.
+    if (tcp)
+        tcp->OnHostLeft([&loop, &stage, &tcp] {
+            boost::asio::post(loop.Context(), [&stage, &tcp] {
+                stage.Reset();
+                tcp->HostLeftHandled();
+            });
+        });
     const std::unique_ptr<Cable> cable = pair ? VirtualCable(*pair, runtime) : tcp ? TcpCable(*tcp) : SerialCable();
     FaultControl faults(loop.Context(), runtime, stage, *cable, random, [&log](const std::string& event) { log.Event(event); });
     ScaleControl commands(runtime);

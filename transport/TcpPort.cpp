@@ -28,6 +28,8 @@ struct TcpPort::Impl {
     asio::io_context context;  // owns the sockets; never run: every call is synchronous
     tcp::acceptor acceptor{context};
     EventHandler onEvent;
+    std::function<void()> onHostLeft;
+    bool leftUnhandled = false;  // writes wait for HostLeftHandled
     // The worker polls and reads, the main thread writes; Asio sockets take
     // one caller at a time.
     std::mutex mutex;
@@ -45,6 +47,10 @@ struct TcpPort::Impl {
         host->close(ignored);
         host.reset();
         Say("tcp: host " + hostName + " " + why);
+        if (onHostLeft) {
+            leftUnhandled = true;
+            onHostLeft();
+        }
     }
 
     // Bytes the host has sent; false when it has left, which drops it.
@@ -119,6 +125,16 @@ TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler o
 
 TcpPort::~TcpPort() = default;
 
+void TcpPort::OnHostLeft(std::function<void()> handler) {
+    std::lock_guard lock(FImpl->mutex);
+    FImpl->onHostLeft = std::move(handler);
+}
+
+void TcpPort::HostLeftHandled() {
+    std::lock_guard lock(FImpl->mutex);
+    FImpl->leftUnhandled = false;
+}
+
 // Kept while unplugged: the address comes back the same.
 std::string TcpPort::Address() const { return Text(FImpl->bound); }
 
@@ -170,7 +186,7 @@ bool TcpPort::Lost(THandle) {
 
 void TcpPort::Write(THandle, const std::string& bytes) {
     std::lock_guard lock(FImpl->mutex);
-    if (!FImpl->host) return;
+    if (!FImpl->host || FImpl->leftUnhandled) return;
     // Non-blocking, as on a serial port: what the host's side can't take now is dropped.
     boost::system::error_code error;
     FImpl->host->write_some(asio::buffer(bytes), error);

@@ -313,6 +313,18 @@ def test_unplug_on_tcp_disconnects_and_refuses_until_plugged(program):
         assert read_until(host, b"\r") == b"003.000\r"
 
 
+def test_a_reply_that_waited_for_a_tcp_host_that_left_never_reaches_the_next(program):
+    scale = program("--tcp", "0", "--weight", "3.000", "--set", "delay-ms=400")
+    with connect(scale.where) as first:
+        first.sendall(b"$\r")
+        scale.wait_for_requests(1)
+    # The next host comes while the first one's reply still waits.
+    with connect(scale.where) as second:
+        assert read_until(second, b"\r", timeout=0.8) == b""
+        second.sendall(b"$\r")
+        assert read_until(second, b"\r") == b"003.000\r"
+
+
 def test_power_off_answers_nothing_and_changes_nothing_then_power_up_says_i4(program, link_path):
     scale = program("--virtual", link_path, "--protocol", "sics", "--weight", "1.000")
     with open_host(link_path, timeout=0.5) as host:
