@@ -185,12 +185,16 @@ def paced_arrivals(host, request, size):
 def test_a_paced_reply_at_9600_takes_8_ms_a_byte_a_millisecond(program, link_path):
     scale = program("--virtual", link_path, "--weight", "1.234")
     scale.command("pace on")
+    gaps = []
     with open_host(link_path, timeout=0.5) as host:
-        sent, arrivals, data = paced_arrivals(host, b"$\r", 8)
-    assert data == b"001.234\r"
-    # 8 bytes of 10 bits: the last leaves 8.3 ms after the request came, the bytes about 1.04 ms apart.
-    assert (arrivals[-1] - sent) * 1000 >= 8 * 10 / 9.6 * 0.98
-    gaps = [(b - a) * 1000 for a, b in zip(arrivals, arrivals[1:])]
+        for _ in range(5):
+            sent, arrivals, data = paced_arrivals(host, b"$\r", 8)
+            assert data == b"001.234\r"
+            # 8 bytes of 10 bits: the last leaves 8.3 ms after the request came, always.
+            assert (arrivals[-1] - sent) * 1000 >= 8 * 10 / 9.6 * 0.98
+            gaps += [(b - a) * 1000 for a, b in zip(arrivals, arrivals[1:])]
+    # About 1.04 ms apart. A busy machine that wakes a millisecond late sends the
+    # bytes owed by then together: the gaps of five replies, so that one such stall can't decide.
     assert 0.5 <= statistics.median(gaps) <= 2.1, gaps
 
 
