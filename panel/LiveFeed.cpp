@@ -1,0 +1,85 @@
+#include "LiveFeed.h"
+
+#include "LiveMessages.h"
+
+#include <algorithm>
+
+namespace {
+
+std::shared_ptr<const std::string> Shared(std::string message) {
+    return std::make_shared<const std::string>(std::move(message));
+}
+
+}  // namespace
+
+LiveFeed::LiveFeed(boost::asio::io_context& io, StateSource state, nlohmann::json choices, LiveLimits limits)
+    : FState(std::move(state)), FHello(Shared(HelloMessage(choices))), FLimits(limits), FPace(io) {}
+
+LiveFeed::~LiveFeed() {
+    for (const auto& client : FClients) client->Close();
+}
+
+void LiveFeed::Add(std::shared_ptr<LiveClient> client) {
+    Prune();
+    if (FClients.size() >= FLimits.clients) {
+        client->End("too many panels are open: " + std::to_string(FLimits.clients));
+        return;
+    }
+    if (!client->Send(FHello) || !client->Send(CurrentState())) return;
+    FClients.push_back(std::move(client));
+}
+
+std::size_t LiveFeed::Clients() {
+    Prune();
+    return FClients.size();
+}
+
+void LiveFeed::OnTraffic(const TrafficEvent& event) {
+    if (FClients.empty()) return;
+    Broadcast(Shared(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+}
+
+void LiveFeed::OnPort(const PortEvent& event) {
+    switch (event.kind) {
+    case PortEvent::Kind::Lost: FPortLost = true; break;
+    case PortEvent::Kind::Back: FPortLost = false; break;
+    case PortEvent::Kind::HostConnected: FHostConnected = true; break;
+    case PortEvent::Kind::HostLeft: FHostConnected = false; break;
+    case PortEvent::Kind::HostRefused: break;
+    }
+    if (!FClients.empty())
+        Broadcast(Shared(PortMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+    OnStateChanged();
+}
+
+void LiveFeed::OnStateChanged() {
+    if (FStatePending || FClients.empty()) return;
+    FStatePending = true;
+    // The first change after a quiet spell goes out at once, as the timer
+    // is already past due; the ones after it wait for the pace.
+    FPace.expires_at(FLastState + FLimits.statePace);
+    FPace.async_wait([this](boost::system::error_code error) {
+        if (error) return;
+        PushState();
+    });
+}
+
+void LiveFeed::PushState() {
+    FStatePending = false;
+    FLastState = std::chrono::steady_clock::now();
+    Broadcast(CurrentState());
+}
+
+std::shared_ptr<const std::string> LiveFeed::CurrentState() const {
+    return Shared(StateMessage(FState(), FPortLost, FHostConnected));
+}
+
+void LiveFeed::Broadcast(std::shared_ptr<const std::string> message) {
+    for (const auto& client : FClients) client->Send(message);
+    Prune();
+}
+
+void LiveFeed::Prune() {
+    FClients.erase(std::remove_if(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Open(); }),
+                   FClients.end());
+}

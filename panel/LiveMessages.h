@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ScaleObserver.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+
+// The live feed's messages, one JSON object each:
+//   {"type":"hello","choices":{...}}                      once, first
+//   {"type":"state","state":{...},"link":{"lost":false,"host":false}}
+//   {"type":"traffic","kind":"request","hex":"24 0d","time":1767000000123}
+//   {"type":"port","kind":"lost","text":"port lost: ttyUSB0","time":...}
+// `time` is milliseconds since the Unix epoch, for the tab's clock.
+std::string HelloMessage(const nlohmann::json& choices);
+std::string StateMessage(const nlohmann::json& state, bool portLost, bool hostConnected);
+std::string TrafficMessage(const TrafficEvent& event, std::chrono::system_clock::time_point wallNow,
+                           std::chrono::steady_clock::time_point steadyNow);
+std::string PortMessage(const PortEvent& event, std::chrono::system_clock::time_point wallNow,
+                        std::chrono::steady_clock::time_point steadyNow);
