@@ -1,10 +1,14 @@
 // simbalanza-cli: the scale without a window, for automated tests.
+#include "BrowserOpener.h"
 #include "ConsoleInput.h"
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
 #include "DueTimer.h"
 #include "LineBacklog.h"
+#include "LiveFeed.h"
 #include "Options.h"
+#include "PanelPages.h"
+#include "ProtocolNames.h"
 #include "ScenarioPlayer.h"
 #include "Session.h"
 #include "StopRequests.h"
@@ -47,6 +51,24 @@ void WarnIfReachable(const char* option, const std::string& address) {
         Fail(std::string("warning: ") + option + " listens on " + address +
              ": anyone who can reach it can read the scale" +
              (std::string(option) == "--control" ? " and change it" : ""));
+}
+
+// What the panel offers in its lists.
+nlohmann::json PanelChoices() {
+    return {{"protocols", ProtocolNames()},
+            {"units", {"kg", "g", "lb", "oz"}},
+            {"speeds", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}},
+            {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
+}
+
+// The panel's address for the browser: a server on every address is reached
+// on this machine's loopback.
+std::string PanelUrl(const std::string& address) {
+    const auto colon = address.rfind(':');
+    std::string host = address.substr(0, colon);
+    if (host == "0.0.0.0") host = "127.0.0.1";
+    if (host == "[::]") host = "[::1]";
+    return "http://" + host + address.substr(colon) + "/";
 }
 
 int ListPorts() {
@@ -93,11 +115,26 @@ int Serve(const Options& options, TrafficLog& log) {
 
     Session session(*port, where, log, options.grams, options.separator, options.protocol, options.line,
                     options.scale, options.protocols);
+    LiveFeed feed(
+        loop.Context(),
+        [&session] {
+            nlohmann::json state = session.State();
+            state["maxGrams"] = session.CurrentState().MaxGrams();
+            return state;
+        },
+        PanelChoices());
+    session.Observe(&feed);
+    struct Unobserve {
+        Session& session;
+        ~Unobserve() { session.Observe(nullptr); }
+    } unobserve{session};
+    PanelPages pages(feed);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
         try {
-            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, session);
+            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, session,
+                                            &pages);
         } catch (const std::system_error& e) {
             Fail("--control " + options.control->address + ":" + std::to_string(options.control->port) + ": " +
                  e.what());
@@ -112,7 +149,12 @@ int Serve(const Options& options, TrafficLog& log) {
     DueTimer due(loop.Context(), session);
     session.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
     ConsoleInput input(loop.Context(), [&session](const std::string& line) { Print(session.Execute(line)); });
-    Print("ready " + session.Shown() + (control ? " control " + control->Address() : ""));
+    const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
+    Print("ready " + session.Shown() + (control ? " control " + control->Address() : "") +
+          (panel.empty() ? "" : " panel " + panel));
+    if (!panel.empty())
+        if (const std::string error = OpenInBrowser(panel); !error.empty())
+            Fail("warning: --panel: " + error + "; open " + panel + " yourself");
     // Its times count from the moment a script sees "ready".
     std::optional<ScenarioPlayer> scenario;
     if (options.scenario) scenario.emplace(loop.Context(), session, log, *options.scenario);
