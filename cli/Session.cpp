@@ -45,8 +45,13 @@ Control::Result Session::Start() {
     FEnlace->OnRecibir([this](TThreadEnlace*, std::string Dato, std::string& Respuesta) { Recibir(Dato, Respuesta); });
     FEnlace->OnConexion([this](TThreadEnlace*, bool Conectado) {
         FLog.Event((Conectado ? "port back: " : "port lost: ") + FWhere.portName);
+        if (FObserver)
+            FObserver->OnPort({Conectado ? PortEvent::Kind::Back : PortEvent::Kind::Lost,
+                               (Conectado ? "port back: " : "port lost: ") + FWhere.portName,
+                               std::chrono::steady_clock::now()});
     });
     DueChanged();
+    if (FObserver) FObserver->OnStateChanged();
     return {};
 }
 
@@ -54,6 +59,7 @@ Control::Result Session::Stop() {
     // None first: deliveries served while the worker ends see the scale stopped.
     std::unique_ptr<TThreadEnlace> Enlace = std::move(FEnlace);
     Enlace.reset();
+    if (FObserver) FObserver->OnStateChanged();
     return {};
 }
 
@@ -64,6 +70,12 @@ void Session::Recibir(const std::string& Dato, std::string& Respuesta) {
     Respuesta = FProtocol->Reply(Dato, FState.Balanza(), Now());
     // A reply may start a stream or a wait, or end one.
     DueChanged();
+    if (FObserver) {
+        FObserver->OnTraffic({TrafficEvent::Kind::Request, Dato, std::chrono::steady_clock::now()});
+        if (!Respuesta.empty())
+            FObserver->OnTraffic({TrafficEvent::Kind::Reply, Respuesta, std::chrono::steady_clock::now()});
+        FObserver->OnStateChanged();
+    }
     if (Respuesta.empty()) return;
     ++FReplies;
     FLog.Sent(Respuesta);
@@ -80,6 +92,7 @@ void Session::SendDue() {
     if (due.empty()) return;
     FLog.Sent(due);
     FEnlace->Escribir(due);
+    if (FObserver) FObserver->OnTraffic({TrafficEvent::Kind::Unasked, due, std::chrono::steady_clock::now()});
 }
 
 void Session::DueChanged() const {
@@ -107,6 +120,7 @@ Control::Result Session::Change(const nlohmann::json& fields) {
         }
     }
     DueChanged();
+    if (FObserver) FObserver->OnStateChanged();
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "ErrorKeepingPort.h"
 #include "Protocol.h"
 #include "ProtocolSettings.h"
+#include "ScaleObserver.h"
 #include "ScaleState.h"
 #include "TrafficLog.h"
 #include "uEnlace.h"
@@ -38,6 +39,9 @@ public:
     // Runs whenever NextDue may have changed: a reply, a change, a restart.
     void OnDueChanged(std::function<void()> handler) { FOnDueChanged = std::move(handler); }
 
+    // Told of the traffic, the port and every change; one at most.
+    void Observe(ScaleObserver* observer) { FObserver = observer; }
+
     std::string Execute(const std::string& line) override;
     Result Change(const nlohmann::json& fields) override;
     Result Start() override;
@@ -70,4 +74,5 @@ private:
     std::unique_ptr<TThreadEnlace> FEnlace;
     std::function<void()> FOnQuit;
     std::function<void()> FOnDueChanged;
+    ScaleObserver* FObserver = nullptr;
 };
