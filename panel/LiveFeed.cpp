@@ -13,7 +13,7 @@ std::shared_ptr<const std::string> Shared(std::string message) {
 }  // namespace
 
 LiveFeed::LiveFeed(boost::asio::io_context& io, StateSource state, nlohmann::json choices, LiveLimits limits)
-    : FState(std::move(state)), FHello(Shared(HelloMessage(choices))), FLimits(limits), FPace(io) {}
+    : FState(std::move(state)), FHello(Shared(HelloMessage(choices))), FLimits(limits), FPace(io), FCheck(io) {}
 
 LiveFeed::~LiveFeed() {
     for (const auto& client : FClients) client->Close();
@@ -25,8 +25,31 @@ void LiveFeed::Add(std::shared_ptr<LiveClient> client) {
         client->End("too many panels are open: " + std::to_string(FLimits.clients));
         return;
     }
-    if (!client->Send(FHello) || !client->Send(CurrentState())) return;
+    // Read afresh: nothing is sent while no tab is open.
+    if (auto state = CurrentState(); !FLastState || *state != *FLastState) {
+        FLastState = std::move(state);
+        Broadcast(FLastState);
+    }
+    if (!client->Send(FHello) || !client->Send(FLastState)) return;
     FClients.push_back(std::move(client));
+    CheckLater();
+}
+
+void LiveFeed::CheckLater() {
+    if (FChecking || FClients.empty()) return;
+    FChecking = true;
+    FCheck.expires_after(FLimits.stateCheck);
+    FCheck.async_wait([this](boost::system::error_code error) {
+        if (error) return;
+        FChecking = false;
+        Prune();
+        if (FClients.empty()) return;
+        if (auto state = CurrentState(); *state != *FLastState) {
+            FLastState = std::move(state);
+            Broadcast(FLastState);
+        }
+        CheckLater();
+    });
 }
 
 std::size_t LiveFeed::Clients() {
@@ -57,7 +80,7 @@ void LiveFeed::OnStateChanged() {
     FStatePending = true;
     // The first change after a quiet spell goes out at once, as the timer
     // is already past due; the ones after it wait for the pace.
-    FPace.expires_at(FLastState + FLimits.statePace);
+    FPace.expires_at(FLastPush + FLimits.statePace);
     FPace.async_wait([this](boost::system::error_code error) {
         if (error) return;
         PushState();
@@ -66,8 +89,11 @@ void LiveFeed::OnStateChanged() {
 
 void LiveFeed::PushState() {
     FStatePending = false;
-    FLastState = std::chrono::steady_clock::now();
-    Broadcast(CurrentState());
+    FLastPush = std::chrono::steady_clock::now();
+    auto state = CurrentState();
+    if (FLastState && *state == *FLastState) return;
+    FLastState = std::move(state);
+    Broadcast(FLastState);
 }
 
 std::shared_ptr<const std::string> LiveFeed::CurrentState() const {

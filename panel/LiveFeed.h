@@ -16,7 +16,8 @@
 // The panel's live feed: what a running scale tells its observers, sent to
 // every open tab as JSON messages (LiveMessages.h). Traffic and port events
 // go out as they come; the state, read again from `state`, goes out at most
-// once per `statePace`, so a flood of requests costs one state per pace.
+// once per `statePace`, so a flood of requests costs one state per pace, and
+// whenever it differs at a look every `stateCheck`.
 // Main thread only, on the loop's thread.
 class LiveFeed final : public ScaleObserver {
 public:
@@ -43,14 +44,18 @@ private:
     void Broadcast(std::shared_ptr<const std::string> message);
     void Prune();
     void PushState();
+    void CheckLater();
     std::shared_ptr<const std::string> CurrentState() const;
 
     StateSource FState;
     std::shared_ptr<const std::string> FHello;
     LiveLimits FLimits;
     boost::asio::steady_timer FPace;
+    boost::asio::steady_timer FCheck;
+    bool FChecking = false;
+    std::shared_ptr<const std::string> FLastState;
     bool FStatePending = false;
-    std::chrono::steady_clock::time_point FLastState{};
+    std::chrono::steady_clock::time_point FLastPush{};
     bool FPortLost = false;
     bool FHostConnected = false;
     std::vector<std::shared_ptr<LiveClient>> FClients;

@@ -12,6 +12,9 @@ struct LiveLimits {
     // The state goes out at most this often, however fast it changes; every
     // tab then shows a change well within 200 ms.
     std::chrono::milliseconds statePace{50};
+    // Some of the state changes with time alone (motion settles, a stream
+    // runs): it is looked at this often and sent when it differs.
+    std::chrono::milliseconds stateCheck{250};
     std::chrono::milliseconds handshake{10000};
     // A tab that answers no ping within this is dropped.
     std::chrono::milliseconds idle{30000};
