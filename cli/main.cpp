@@ -1,5 +1,6 @@
 // simbalanza-cli: the scale without a window, for automated tests.
 #include "BrowserOpener.h"
+#include "ChangeFields.h"
 #include "ConsoleInput.h"
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
@@ -9,13 +10,13 @@
 #include "Options.h"
 #include "PanelPages.h"
 #include "ProtocolNames.h"
+#include "ScaleControl.h"
+#include "ScaleRuntime.h"
 #include "ScenarioPlayer.h"
-#include "Session.h"
 #include "StopRequests.h"
 #include "TcpPort.h"
 #include "TrafficLog.h"
 #include "VirtualPair.h"
-#include "uPeso.h"
 #include "uPuertos.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -61,6 +62,15 @@ nlohmann::json PanelChoices() {
             {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
 }
 
+// What the panel's feed sends as the state: the control interface's, with
+// the heaviest load its slider may reach.
+nlohmann::json PanelState(const ScaleControl& commands) {
+    nlohmann::json state = commands.State();
+    const RuntimeState& scale = commands.Runtime().State();
+    state["maxGrams"] = MaxGramsUnder(scale, scale.ProtocolName());
+    return state;
+}
+
 // The panel's address for the browser: a server on every address is reached
 // on this machine's loopback.
 std::string PanelUrl(const std::string& address) {
@@ -91,11 +101,11 @@ int Serve(const Options& options, TrafficLog& log) {
     // From the start, so that a request to end never leaves a link behind.
     StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
 
-    // Where it answers; the objects outlive the session that uses them.
+    // Where it answers; the objects outlive the runtime that uses them.
     std::unique_ptr<VirtualPair> pair;
     std::unique_ptr<TcpPort> tcp;
     SerialPort* port = &SystemSerialPort();
-    Session::Where where{options.port, options.port};
+    ScaleRuntime::Where where{options.port, options.port};
     try {
         if (options.mode == Options::Mode::Virtual) {
             pair = std::make_unique<VirtualPair>(options.virtualPath);
@@ -113,27 +123,22 @@ int Serve(const Options& options, TrafficLog& log) {
         return ExitFailure;
     }
 
-    Session session(*port, where, log, options.grams, options.separator, options.protocol, options.line,
-                    options.scale, options.protocols);
-    LiveFeed feed(
-        loop.Context(),
-        [&session] {
-            nlohmann::json state = session.State();
-            state["maxGrams"] = session.CurrentState().MaxGrams();
-            return state;
-        },
-        PanelChoices());
-    session.Observe(&feed);
+    ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
+    runtime.AddObserver(log);
+    ScaleControl commands(runtime);
+    LiveFeed feed(loop.Context(), [&commands] { return PanelState(commands); }, PanelChoices());
+    runtime.AddObserver(feed);
     struct Unobserve {
-        Session& session;
-        ~Unobserve() { session.Observe(nullptr); }
-    } unobserve{session};
+        ScaleRuntime& runtime;
+        LiveFeed& feed;
+        ~Unobserve() { runtime.RemoveObserver(feed); }
+    } unobserve{runtime, feed};
     PanelPages pages(feed);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
         try {
-            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, session,
+            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, commands,
                                             &pages);
         } catch (const std::system_error& e) {
             Fail("--control " + options.control->address + ":" + std::to_string(options.control->port) + ": " +
@@ -141,25 +146,25 @@ int Serve(const Options& options, TrafficLog& log) {
             return ExitFailure;
         }
     }
-    if (const Control::Result started = session.Start(); !started.ok) {
+    if (const Outcome started = runtime.Start(); !started.ok) {
         Fail(started.error);
         return ExitFailure;
     }
 
-    DueTimer due(loop.Context(), session);
-    session.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
-    ConsoleInput input(loop.Context(), [&session](const std::string& line) { Print(session.Execute(line)); });
+    DueTimer due(loop.Context(), runtime);
+    commands.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
+    ConsoleInput input(loop.Context(), [&commands](const std::string& line) { Print(commands.Execute(line)); });
     const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
-    Print("ready " + session.Shown() + (control ? " control " + control->Address() : "") +
+    Print("ready " + runtime.Location().shown + (control ? " control " + control->Address() : "") +
           (panel.empty() ? "" : " panel " + panel));
     if (!panel.empty())
         if (const std::string error = OpenInBrowser(panel); !error.empty())
             Fail("warning: --panel: " + error + "; open " + panel + " yourself");
     // Its times count from the moment a script sees "ready".
     std::optional<ScenarioPlayer> scenario;
-    if (options.scenario) scenario.emplace(loop.Context(), session, log, *options.scenario);
+    if (options.scenario) scenario.emplace(loop.Context(), commands, log, *options.scenario);
     loop.Run();
-    session.Stop();
+    runtime.Stop();
     return ExitOk;
 }
 
