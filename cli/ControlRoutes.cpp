@@ -34,6 +34,12 @@ ControlResponse Switched(Control& control, const Control::Result& result) {
     return Json(http::status::ok, control.State());
 }
 
+// Playing fails for what is loaded, not for anything sent.
+ControlResponse Played(Control& control, const Control::Result& result) {
+    if (!result.ok) return ControlError(http::status::conflict, result.error);
+    return Json(http::status::ok, control.ScenarioState());
+}
+
 // One field alone, one of `fields`; the Control judges its value.
 bool HoldsOneOf(const json& body, std::initializer_list<std::string_view> fields) {
     return body.size() == 1 &&
@@ -66,6 +72,17 @@ const Route Routes[] = {
      }},
     {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
     {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
+    {"/scenario", http::verb::get, false,
+     [](Control& c, const json&) { return Json(http::status::ok, c.ScenarioState()); }},
+    {"/scenario", http::verb::put, true,
+     [](Control& c, const json& body) {
+         const auto result = c.LoadScenario(body);
+         if (!result.ok) return ControlError(http::status::bad_request, result.error);
+         return Json(http::status::ok, c.ScenarioState());
+     }},
+    {"/scenario/play", http::verb::post, false, [](Control& c, const json&) { return Played(c, c.PlayScenario(true)); }},
+    {"/scenario/pause", http::verb::post, false,
+     [](Control& c, const json&) { return Played(c, c.PlayScenario(false)); }},
 };
 
 std::string_view View(boost::beast::string_view text) { return {text.data(), text.size()}; }

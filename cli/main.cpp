@@ -12,7 +12,7 @@
 #include "ProtocolNames.h"
 #include "ScaleControl.h"
 #include "ScaleRuntime.h"
-#include "ScenarioPlayer.h"
+#include "ScenarioDesk.h"
 #include "StopRequests.h"
 #include "TcpPort.h"
 #include "TrafficLog.h"
@@ -63,9 +63,10 @@ nlohmann::json PanelChoices() {
 }
 
 // What the panel's feed sends as the state: the control interface's, with
-// the heaviest load its slider may reach.
-nlohmann::json PanelState(const ScaleControl& commands) {
+// the heaviest load its slider may reach and where the scenario is.
+nlohmann::json PanelState(const ScaleControl& commands, const ScenarioDesk& scenarios) {
     nlohmann::json state = commands.State();
+    state["scenario"] = scenarios.Summary();
     const RuntimeState& scale = commands.Runtime().State();
     state["maxGrams"] = MaxGramsUnder(scale, scale.ProtocolName());
     return state;
@@ -126,7 +127,10 @@ int Serve(const Options& options, TrafficLog& log) {
     ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
     runtime.AddObserver(log);
     ScaleControl commands(runtime);
-    LiveFeed feed(loop.Context(), [&commands] { return PanelState(commands); }, PanelChoices());
+    ScenarioDesk scenarios(loop.Context(), commands, log);
+    commands.UseScenarios(&scenarios);
+    LiveFeed feed(loop.Context(), [&commands, &scenarios] { return PanelState(commands, scenarios); }, PanelChoices());
+    scenarios.OnChange([&feed] { feed.OnStateChanged(); });
     runtime.AddObserver(feed);
     struct Unobserve {
         ScaleRuntime& runtime;
@@ -161,8 +165,7 @@ int Serve(const Options& options, TrafficLog& log) {
         if (const std::string error = OpenInBrowser(panel); !error.empty())
             Fail("warning: --panel: " + error + "; open " + panel + " yourself");
     // Its times count from the moment a script sees "ready".
-    std::optional<ScenarioPlayer> scenario;
-    if (options.scenario) scenario.emplace(loop.Context(), commands, log, *options.scenario);
+    if (options.scenario) scenarios.Play(*options.scenario);
     loop.Run();
     runtime.Stop();
     return ExitOk;

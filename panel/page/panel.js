@@ -132,6 +132,7 @@ function showState() {
   fillSelect($("framing"), choices.framings, framing);
 
   sample(Number(s.net));
+  showScenario(s.scenario);
 }
 
 // ---- The chart of the weight ----
@@ -191,6 +192,58 @@ function drawChart() {
 }
 
 setInterval(drawChart, 1000);
+
+// ---- The scenario ----
+
+let scenarioLoaded = 0;
+let scenarioSteps = [];
+
+async function loadScenario(file) {
+  if (!file) return;
+  const text = await file.text();
+  const answer = await call("PUT", "/scenario", { name: file.name, text });
+  if (answer) showSteps(answer);
+}
+
+function showSteps(scenario) {
+  scenarioLoaded = scenario.loaded;
+  scenarioSteps = scenario.steps;
+  $("scenario-steps").replaceChildren(...scenario.steps.map((step) => {
+    const li = document.createElement("li");
+    const at = document.createElement("span");
+    at.className = "at";
+    at.textContent = (step.at / 1000).toFixed(3) + " s";
+    li.append(at, " " + step.command);
+    return li;
+  }));
+  markStep(scenario);
+}
+
+// Where it stands: the step that comes next is marked.
+function markStep(s) {
+  $("scenario-play").disabled = s.playing || s.finished;
+  $("scenario-pause").disabled = !s.playing;
+  $("scenario-status").textContent = s.name + ": " +
+    (s.finished ? "played, all " + s.count + " steps" :
+      (s.playing ? "playing, " : "paused, ") + "step " + (s.next + 1) + " of " + s.count + " next");
+  [...$("scenario-steps").children].forEach((li, i) => {
+    li.classList.toggle("done", i < s.next);
+    if (i === s.next) li.setAttribute("aria-current", "step");
+    else li.removeAttribute("aria-current");
+  });
+}
+
+async function showScenario(s) {
+  if (!s) return;
+  // A new scenario, here or in another tab: its steps once, from the route.
+  if (s.loaded !== scenarioLoaded) {
+    scenarioLoaded = s.loaded;
+    const full = await call("GET", "/scenario");
+    if (full) showSteps(full);
+    return;
+  }
+  markStep(s);
+}
 
 // ---- The traffic ----
 
@@ -356,6 +409,10 @@ function wire() {
     change({ line: $("speed").value + "," + $("framing").value });
   });
   $("line-default").addEventListener("click", () => change({ line: "default" }));
+
+  $("scenario-file").addEventListener("change", (e) => loadScenario(e.target.files[0]));
+  $("scenario-play").addEventListener("click", () => call("POST", "/scenario/play"));
+  $("scenario-pause").addEventListener("click", () => call("POST", "/scenario/pause"));
 
   $("pause").addEventListener("click", (e) => {
     paused = !paused;
