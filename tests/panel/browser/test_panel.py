@@ -222,6 +222,25 @@ def test_two_tabs_stay_in_step(browser, scale):
     assert text_of(browser, "display") == "004.125"
 
 
+def test_a_scenario_loads_plays_and_pauses_with_its_step_marked(browser, scale, host, tmp_path):
+    steps = tmp_path / "parcel.txt"
+    steps.write_text("# a parcel on the scale\n0.2 load 1.250\n30 load 2\n")
+    open_panel(browser, scale)
+    browser.find_element("id", "scenario-file").send_keys(str(steps))
+    items = wait_for(lambda: browser.find_elements("css selector", "#scenario-steps li"), "the steps")
+    assert [i.text for i in items] == ["0.200 s load 1.250", "30.000 s load 2"]
+    assert items[0].get_attribute("aria-current") == "step"
+    assert text_of(browser, "scenario-status") == "parcel.txt: paused, step 1 of 2 next"
+
+    browser.find_element("id", "scenario-play").click()
+    wait_for(lambda: items[1].get_attribute("aria-current") == "step", "the second step marked")
+    assert scale.ask(host, b"$") == b"001.250\r"
+    assert "done" in items[0].get_attribute("class")
+    browser.find_element("id", "scenario-pause").click()
+    wait_for(lambda: text_of(browser, "scenario-status") == "parcel.txt: paused, step 2 of 2 next", "the pause")
+    assert scale.call("GET", "/scenario")["playing"] is False
+
+
 class OtherSite(http.server.BaseHTTPRequestHandler):
     """A page of another origin that tries the scale's API and its feed."""
 
