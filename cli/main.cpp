@@ -5,6 +5,7 @@
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
 #include "DueTimer.h"
+#include "HostWatch.h"
 #include "LineBacklog.h"
 #include "LiveFeed.h"
 #include "Options.h"
@@ -102,6 +103,7 @@ int Serve(const Options& options, TrafficLog& log) {
     // From the start, so that a request to end never leaves a link behind.
     StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
 
+    HostWatch hosts(loop.Context());
     // Where it answers; the objects outlive the runtime that uses them.
     std::unique_ptr<VirtualPair> pair;
     std::unique_ptr<TcpPort> tcp;
@@ -115,7 +117,10 @@ int Serve(const Options& options, TrafficLog& log) {
         } else if (options.mode == Options::Mode::Tcp) {
             WarnIfReachable("--tcp", options.tcp.address);
             tcp = std::make_unique<TcpPort>(options.tcp.address, options.tcp.port,
-                                            [&log](const std::string& event) { log.Event(event); });
+                                            [&log, &hosts](TcpPort::HostEvent kind, const std::string& event) {
+                                                log.Event(event);
+                                                hosts.Tell(kind, event);
+                                            });
             port = tcp.get();
             where = {tcp->Address(), tcp->Address()};
         }
@@ -132,11 +137,16 @@ int Serve(const Options& options, TrafficLog& log) {
     LiveFeed feed(loop.Context(), [&commands, &scenarios] { return PanelState(commands, scenarios); }, PanelChoices());
     scenarios.OnChange([&feed] { feed.OnStateChanged(); });
     runtime.AddObserver(feed);
+    hosts.Watch(&feed);
     struct Unobserve {
         ScaleRuntime& runtime;
         LiveFeed& feed;
-        ~Unobserve() { runtime.RemoveObserver(feed); }
-    } unobserve{runtime, feed};
+        HostWatch& hosts;
+        ~Unobserve() {
+            hosts.Watch(nullptr);
+            runtime.RemoveObserver(feed);
+        }
+    } unobserve{runtime, feed, hosts};
     PanelPages pages(feed);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {

@@ -10,6 +10,7 @@ import json
 import os
 import selectors
 import shutil
+import socket
 import stat
 import subprocess
 import tempfile
@@ -56,7 +57,8 @@ class Scale:
 
 
 def start_program(*args, env=None):
-    process = subprocess.Popen([PROGRAM, "--virtual", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    where = [] if "--tcp" in args else ["--virtual"]
+    process = subprocess.Popen([PROGRAM, *where, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, env=env)
     selector = selectors.DefaultSelector()
     selector.register(process.stdout, selectors.EVENT_READ)
@@ -239,6 +241,27 @@ def test_a_scenario_loads_plays_and_pauses_with_its_step_marked(browser, scale, 
     browser.find_element("id", "scenario-pause").click()
     wait_for(lambda: text_of(browser, "scenario-status") == "parcel.txt: paused, step 2 of 2 next", "the pause")
     assert scale.call("GET", "/scenario")["playing"] is False
+
+
+@pytest.mark.parametrize("scale", [("--tcp", "127.0.0.1:0")], indirect=True)
+def test_the_host_lamp_follows_a_tcp_host(browser, scale):
+    open_panel(browser, scale)
+    lamp = browser.find_element("id", "lamp-host")
+    assert "on" not in lamp.get_attribute("class")
+    address, port = scale.host_end.rsplit(":", 1)
+    with socket.create_connection((address, int(port)), timeout=5) as tcp_host:
+        wait_for(lambda: "on" in lamp.get_attribute("class"), "the lamp on")
+        assert lamp.get_attribute("aria-label") == "Host connected: on"
+        tcp_host.sendall(b"$")
+        reply = b""
+        while not reply.endswith(b"\r"):
+            got = tcp_host.recv(64)
+            assert got, "the scale closed the connection"
+            reply += got
+        assert reply == b"000.000\r"
+    wait_for(lambda: "on" not in lamp.get_attribute("class"), "the lamp off once the host left")
+    rows = [r.text for r in browser.find_elements("css selector", "#traffic tr.port")]
+    assert len(rows) == 2 and rows[0].endswith(" connected") and " disconnected" in rows[1], rows
 
 
 class OtherSite(http.server.BaseHTTPRequestHandler):
