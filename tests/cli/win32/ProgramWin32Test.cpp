@@ -296,7 +296,11 @@ TEST_F(ProgramWin32, ServesThePanelAndItsLiveFeed) {
     TcpHost host(where);
     ASSERT_TRUE(host.Connected());
     EXPECT_EQ(host.Ask("$"), "000.000\r");
-    const std::string live = ReceiveUntil(tab, "\"hex\":\"30 30 30 2e 30 30 30 0d\"");
+    std::string live = ReceiveUntil(tab, "\"hex\":\"30 30 30 2e 30 30 30 0d\"");
+    // The host's arrival comes from the listener, the traffic from the link: either may come first.
+    if (live.find("\"kind\":\"host-connected\"") == std::string::npos)
+        live += ReceiveUntil(tab, "\"kind\":\"host-connected\"");
+    EXPECT_NE(live.find("\"kind\":\"host-connected\""), std::string::npos) << live;
     EXPECT_NE(live.find("\"kind\":\"request\""), std::string::npos) << live;
     EXPECT_NE(live.find("\"hex\":\"30 30 30 2e 30 30 30 0d\""), std::string::npos) << live;
 }
