@@ -46,7 +46,8 @@ void ScenarioDesk::Put(Scenario scenario, bool playing) {
 
 Outcome ScenarioDesk::Play() {
     if (!FPlayer) return {false, "no scenario is loaded"};
-    if (FPlayer->Finished()) return {false, "the scenario is played to its end; load it again to play it again"};
+    // Played to its end: again from its first step.
+    if (FPlayer->Finished()) Put(FPlayer->Played(), true);
     FPlayer->Play();
     Changed();
     return {};

@@ -26,6 +26,7 @@ public:
     Outcome Load(const std::string& name, const std::string& content);
     // Plays `scenario` from now.
     void Play(Scenario scenario);
+    // Once played to its end, plays it again from its first step.
     Outcome Play();
     Outcome Pause();
 

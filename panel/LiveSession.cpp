@@ -63,7 +63,8 @@ void LiveSession::End(const std::string& reason) {
 void LiveSession::Close() {
     if (!FOpen) return;
     FOpen = false;
-    FQueue.clear();
+    // A message being written stays until its write ends: the write reads it.
+    FQueue.erase(FWriting && !FQueue.empty() ? FQueue.begin() + 1 : FQueue.begin(), FQueue.end());
     FQueuedBytes = 0;
     beast::error_code ignored;
     beast::get_lowest_layer(FSocket).socket().close(ignored);
@@ -86,7 +87,11 @@ void LiveSession::Write() {
 
 void LiveSession::OnWritten(beast::error_code error) {
     FWriting = false;
-    if (error || !FOpen) return Close();
+    if (!FOpen) {
+        FQueue.clear();
+        return;
+    }
+    if (error) return Close();
     FQueuedBytes -= FQueue.front()->size();
     FQueue.pop_front();
     Write();

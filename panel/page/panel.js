@@ -221,7 +221,8 @@ function showSteps(scenario) {
 
 // Where it stands: the step that comes next is marked.
 function markStep(s) {
-  $("scenario-play").disabled = s.playing || s.finished;
+  $("scenario-play").disabled = s.playing;
+  $("scenario-play").textContent = s.finished ? "Play again" : "Play";
   $("scenario-pause").disabled = !s.playing;
   $("scenario-status").textContent = s.name + ": " +
     (s.finished ? "played, all " + s.count + " steps" :
@@ -410,7 +411,11 @@ function wire() {
   });
   $("line-default").addEventListener("click", () => change({ line: "default" }));
 
-  $("scenario-file").addEventListener("change", (e) => loadScenario(e.target.files[0]));
+  $("scenario-file").addEventListener("change", async (e) => {
+    await loadScenario(e.target.files[0]);
+    // So that choosing the same file again, changed or not, loads it again.
+    e.target.value = "";
+  });
   $("scenario-play").addEventListener("click", () => call("POST", "/scenario/play"));
   $("scenario-pause").addEventListener("click", () => call("POST", "/scenario/pause"));
 

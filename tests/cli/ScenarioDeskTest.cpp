@@ -93,12 +93,18 @@ TEST_F(ScenarioDeskTest, APauseStopsTheScenariosClock) {
     ASSERT_TRUE(RunUntil([&] { return desk.Summary()["finished"] == true; }));
     EXPECT_EQ(Grams(), 2000);
     EXPECT_EQ(desk.Summary()["playing"], false);
-    EXPECT_FALSE(desk.Play().ok) << "played to its end";
     // A load, two plays, a pause and each of the two steps.
     EXPECT_GE(changes, 6);
     const auto logged = Logged();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "scenario two.txt: played 2 steps; the scale keeps running\n");
+
+    // Played to its end, it plays again from its first step.
+    ASSERT_TRUE(desk.Play().ok);
+    EXPECT_EQ(desk.Summary()["next"], 0);
+    ASSERT_TRUE(RunUntil([&] { return Grams() == 1000; }));
+    ASSERT_TRUE(RunUntil([&] { return desk.Summary()["finished"] == true; }));
+    EXPECT_EQ(Grams(), 2000);
 }
 
 TEST_F(ScenarioDeskTest, AWrongFileLeavesTheOneLoaded) {
