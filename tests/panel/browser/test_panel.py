@@ -192,6 +192,45 @@ def test_a_request_shows_in_the_traffic_within_200_ms(browser, scale, host):
     assert rows[1].find_element("class name", "hex").text == "30 30 30 2e 30 30 30 0d"
 
 
+def traffic_texts(browser):
+    return [r.find_element("class name", "text").text for r in browser.find_elements("css selector", "#traffic tr")]
+
+
+def test_the_traffic_view_pauses_filters_clears_and_downloads_what_it_shows(browser, scale, host, tmp_path):
+    browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(tmp_path)})
+    open_panel(browser, scale)
+    assert scale.ask(host, b"$") == b"000.000\r"
+    scale.call("PUT", "/state", {"load": "1.5"})
+    assert scale.ask(host, b"$") == b"001.500\r"
+    wait_for(lambda: len(traffic_texts(browser)) == 4, "four rows")
+
+    # Paused, a request is left out for good; the one after the resume shows.
+    browser.find_element("id", "pause").click()
+    assert browser.find_element("id", "pause").get_attribute("aria-pressed") == "true"
+    scale.call("PUT", "/state", {"load": "2.5"})
+    assert scale.ask(host, b"$") == b"002.500\r"
+    browser.find_element("id", "pause").click()
+    assert scale.ask(host, b"$") == b"002.500\r"
+    wait_for(lambda: len(traffic_texts(browser)) == 6, "the rows after the resume")
+    assert traffic_texts(browser) == ["$", "000.000<CR>", "$", "001.500<CR>", "$", "002.500<CR>"]
+
+    browser.find_element("id", "filter").send_keys("1.5")
+    assert traffic_texts(browser) == ["001.500<CR>"]
+    assert text_of(browser, "traffic-count") == "1 shown"
+    browser.find_element("id", "download").click()
+    saved = tmp_path / "traffic.jsonl"
+    wait_for(saved.exists, "the download")
+    lines = [json.loads(line) for line in saved.read_text().splitlines()]
+    assert [(r["kind"], r["text"], r["hex"]) for r in lines] == [("reply", "001.500<CR>", "30 30 31 2e 35 30 30 0d")]
+    assert lines[0]["time"].endswith("Z")
+
+    browser.find_element("id", "clear").click()
+    browser.find_element("id", "filter").clear()
+    assert traffic_texts(browser) == []
+    assert scale.ask(host, b"$") == b"002.500\r"
+    wait_for(lambda: traffic_texts(browser) == ["$", "002.500<CR>"], "only the rows after the clear")
+
+
 def test_two_tabs_stay_in_step(browser, scale):
     open_panel(browser, scale)
     first = browser.current_window_handle
@@ -205,7 +244,7 @@ def test_two_tabs_stay_in_step(browser, scale):
           if (window.stepSeen === null && document.getElementById('display').textContent === want)
             window.stepSeen = Date.now();
         }).observe(document.getElementById('display'), {childList: true, characterData: true, subtree: true});"""
-    for change, shown in (("tab", "003.500"), ("http", "004.125")):
+    for change, shown in (("tab", "003.500"), ("http", "004.125"), ("stdin", "005.375")):
         for tab in (first, second):
             browser.switch_to.window(tab)
             browser.execute_script(watch, shown)
@@ -214,14 +253,17 @@ def test_two_tabs_stay_in_step(browser, scale):
             entry = browser.find_element("id", "load-entry")  # in the second tab
             entry.clear()
             entry.send_keys("3.5\n")
-        else:
+        elif change == "http":
             scale.call("PUT", "/state", {"load": "4.125"})
+        else:
+            scale.process.stdin.write(b"load 5.375\n")
+            scale.process.stdin.flush()
         for tab in (first, second):
             browser.switch_to.window(tab)
             seen = wait_for(lambda: browser.execute_script("return window.stepSeen"), f"{shown} in every tab")
             assert seen - sent < LIVE_LIMIT_MS + 300, change  # the typing itself takes time in the tab
     browser.switch_to.window(first)
-    assert text_of(browser, "display") == "004.125"
+    assert text_of(browser, "display") == "005.375"
 
 
 def test_a_scenario_loads_plays_and_pauses_with_its_step_marked(browser, scale, host, tmp_path):
