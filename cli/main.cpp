@@ -57,7 +57,9 @@ void WarnIfReachable(const char* option, const std::string& address) {
 
 // What the panel offers in its lists.
 nlohmann::json PanelChoices() {
-    return {{"protocols", ProtocolNames()},
+    nlohmann::json protocols = nlohmann::json::array();
+    for (const ProtocolEntry& entry : Protocols()) protocols.push_back(std::string(entry.name));
+    return {{"protocols", protocols},
             {"units", {"kg", "g", "lb", "oz"}},
             {"speeds", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}},
             {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
