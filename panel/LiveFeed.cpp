@@ -58,16 +58,19 @@ std::size_t LiveFeed::Clients() {
 }
 
 void LiveFeed::OnTraffic(const TrafficEvent& event) {
+    // Kept while no tab is open: the next one shows it beside the display.
+    if (event.kind != TrafficEvent::Kind::Request) FLink.lastSent = event.bytes;
     if (FClients.empty()) return;
     Broadcast(Shared(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+    if (event.kind != TrafficEvent::Kind::Request) OnStateChanged();
 }
 
 void LiveFeed::OnPort(const PortEvent& event) {
     switch (event.kind) {
-    case PortEvent::Kind::Lost: FPortLost = true; break;
-    case PortEvent::Kind::Back: FPortLost = false; break;
-    case PortEvent::Kind::HostConnected: FHostConnected = true; break;
-    case PortEvent::Kind::HostLeft: FHostConnected = false; break;
+    case PortEvent::Kind::Lost: FLink.portLost = true; break;
+    case PortEvent::Kind::Back: FLink.portLost = false; break;
+    case PortEvent::Kind::HostConnected: FLink.hostConnected = true; break;
+    case PortEvent::Kind::HostLeft: FLink.hostConnected = false; break;
     case PortEvent::Kind::HostRefused: break;
     }
     if (!FClients.empty())
@@ -97,7 +100,7 @@ void LiveFeed::PushState() {
 }
 
 std::shared_ptr<const std::string> LiveFeed::CurrentState() const {
-    return Shared(StateMessage(FState(), FPortLost, FHostConnected));
+    return Shared(StateMessage(FState(), FLink));
 }
 
 void LiveFeed::Broadcast(std::shared_ptr<const std::string> message) {

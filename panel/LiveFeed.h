@@ -2,6 +2,7 @@
 
 #include "LiveClient.h"
 #include "LiveLimits.h"
+#include "LiveMessages.h"
 #include "ScaleObserver.h"
 
 #include <boost/asio/io_context.hpp>
@@ -56,7 +57,6 @@ private:
     std::shared_ptr<const std::string> FLastState;
     bool FStatePending = false;
     std::chrono::steady_clock::time_point FLastPush{};
-    bool FPortLost = false;
-    bool FHostConnected = false;
+    LinkLamps FLink;
     std::vector<std::shared_ptr<LiveClient>> FClients;
 };

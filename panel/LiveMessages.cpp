@@ -42,8 +42,11 @@ const char* PortKind(PortEvent::Kind kind) {
 
 std::string HelloMessage(const json& choices) { return Dump({{"type", "hello"}, {"choices", choices}}); }
 
-std::string StateMessage(const json& state, bool portLost, bool hostConnected) {
-    return Dump({{"type", "state"}, {"state", state}, {"link", {{"lost", portLost}, {"host", hostConnected}}}});
+std::string StateMessage(const json& state, const LinkLamps& link) {
+    const json sent = link.lastSent ? json(HexBytes(*link.lastSent)) : json(nullptr);
+    return Dump({{"type", "state"},
+                 {"state", state},
+                 {"link", {{"lost", link.portLost}, {"host", link.hostConnected}, {"sent", sent}}}});
 }
 
 std::string TrafficMessage(const TrafficEvent& event, std::chrono::system_clock::time_point wallNow,

@@ -11,7 +11,7 @@ const ChartSpan = 5 * 60 * 1000;
 const MaxRows = 2000;
 
 let state = null;
-let link = { lost: false, host: false };
+let link = { lost: false, host: false, sent: null };
 
 // ---- The JSON routes ----
 
@@ -91,7 +91,9 @@ function showState() {
   const dollar = s.protocol === "dollar";
   $("display").textContent = dollar ? s.text : s.shown;
   $("display-unit").textContent = dollar ? "" : s.unit;
-  $("host-text").textContent = s.text;
+  // Under "$" the display is the reply; other protocols answer by command.
+  $("host-text-label").textContent = dollar ? "The display, and the text a host gets:" : "The last the host got:";
+  $("host-text").textContent = dollar ? s.text : (link.sent === null ? "nothing yet" : readable(hexBytes(link.sent)));
   $("where").textContent = s.where;
   $("gross").textContent = inUnit(s.gross) + " " + s.unit;
   $("net").textContent = inUnit(s.net) + " " + s.unit;
@@ -270,6 +272,8 @@ function readable(bytes) {
   return text;
 }
 
+const hexBytes = (hex) => (hex === "" ? [] : hex.split(" ").map((h) => parseInt(h, 16)));
+
 function timeText(ms) {
   const d = new Date(ms);
   const two = (n) => String(n).padStart(2, "0");
@@ -279,7 +283,7 @@ function timeText(ms) {
 
 function addTraffic(message) {
   if (paused) return;
-  const bytes = message.hex === "" ? [] : message.hex.split(" ").map((h) => parseInt(h, 16));
+  const bytes = hexBytes(message.hex);
   const row = {
     time: message.time,
     kind: message.kind,

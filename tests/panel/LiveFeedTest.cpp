@@ -41,7 +41,9 @@ TEST_F(LiveFeedTest, ATabIsToldTheChoicesAndTheStateFirst) {
     ASSERT_EQ(tab->messages.size(), 2u);
     EXPECT_EQ(tab->messages[0], json({{"type", "hello"}, {"choices", {{"protocols", {"dollar", "sics"}}}}}));
     EXPECT_EQ(tab->messages[1],
-              json({{"type", "state"}, {"state", {{"grams", 1250}}}, {"link", {{"lost", false}, {"host", false}}}}));
+              json({{"type", "state"},
+                    {"state", {{"grams", 1250}}},
+                    {"link", {{"lost", false}, {"host", false}, {"sent", nullptr}}}}));
 }
 
 TEST_F(LiveFeedTest, TrafficGoesToEveryTabAsItComesInHex) {
@@ -97,9 +99,26 @@ TEST_F(LiveFeedTest, PortEventsGoOutAndSetTheLinkLamps) {
             EXPECT_TRUE(states.empty());  // nothing changed
         } else {
             ASSERT_EQ(states.size(), 1u);
-            EXPECT_EQ(states[0]["link"], json({{"lost", c.lost}, {"host", c.host}}));
+            EXPECT_EQ(states[0]["link"], json({{"lost", c.lost}, {"host", c.host}, {"sent", nullptr}}));
         }
     }
+}
+
+TEST_F(LiveFeedTest, TheLastReplyOrUnaskedOutputIsInTheStateEvenForALaterTab) {
+    Feed({.statePace = std::chrono::milliseconds(1)});
+    const auto sent = [](const std::shared_ptr<FakeLiveClient>& tab) {
+        return tab->OfType("state").back()["link"]["sent"];
+    };
+    // Before any tab: kept for the first.
+    feed->OnTraffic({TrafficEvent::Kind::Reply, "S S      1.250 kg\r\n", Clock::now()});
+    feed->OnTraffic({TrafficEvent::Kind::Request, "S\r\n", Clock::now()});
+    const auto early = Tab();
+    EXPECT_EQ(sent(early), "53 20 53 20 20 20 20 20 20 31 2e 32 35 30 20 6b 67 0d 0a");
+    // A stream's frame goes out in every tab's next state, with nothing else changed.
+    feed->OnTraffic({TrafficEvent::Kind::Unasked, "\x02" "A", Clock::now()});
+    RunFor(std::chrono::milliseconds(30));
+    const auto late = Tab();
+    for (const auto& tab : {early, late}) EXPECT_EQ(sent(tab), "02 41");
 }
 
 TEST_F(LiveFeedTest, AFloodOfChangesCostsOneStatePerPaceAndEndsOnTheLast) {

@@ -148,6 +148,10 @@ def text_of(browser, element_id):
     return browser.find_element("id", element_id).text
 
 
+def traffic_texts(browser):
+    return [r.find_element("class name", "text").text for r in browser.find_elements("css selector", "#traffic tr")]
+
+
 def test_the_slider_sets_the_weight_the_host_reads(browser, scale, host):
     open_panel(browser, scale)
     slider = browser.find_element("id", "load-slider")
@@ -174,6 +178,18 @@ def test_tare_gives_the_net_the_host_reads(browser, scale, host):
     assert scale.ask(host, b"S\r\n", b"\r\n") == b"S S      0.000 kg\r\n"
 
 
+@pytest.mark.parametrize("scale", [("--protocol", "sics")], indirect=True)
+def test_the_page_shows_what_the_host_got_spaces_and_all(browser, scale, host):
+    open_panel(browser, scale)
+    scale.call("PUT", "/state", {"load": "1.25", "motion": "off"})
+    assert text_of(browser, "host-text") == "nothing yet"
+    assert scale.ask(host, b"S\r\n", b"\r\n") == b"S S      1.250 kg\r\n"
+    shown = "S S      1.250 kg<CR><LF>"
+    wait_for(lambda: traffic_texts(browser)[1:] == [shown], "the reply's row")
+    wait_for(lambda: text_of(browser, "host-text") == shown, "the last reply beside the display")
+    assert text_of(browser, "host-text-label") == "The last the host got:"
+
+
 def test_a_request_shows_in_the_traffic_within_200_ms(browser, scale, host):
     open_panel(browser, scale)
     # The page notes the moment the row appears, on the machine's one clock.
@@ -190,10 +206,6 @@ def test_a_request_shows_in_the_traffic_within_200_ms(browser, scale, host):
     assert [r.find_element("class name", "text").text for r in rows[:2]] == ["$", "000.000<CR>"]
     browser.find_element("id", "show-hex").click()
     assert rows[1].find_element("class name", "hex").text == "30 30 30 2e 30 30 30 0d"
-
-
-def traffic_texts(browser):
-    return [r.find_element("class name", "text").text for r in browser.find_elements("css selector", "#traffic tr")]
 
 
 def test_the_traffic_view_pauses_filters_clears_and_downloads_what_it_shows(browser, scale, host, tmp_path):
