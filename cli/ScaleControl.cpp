@@ -6,6 +6,7 @@
 #include "LineText.h"
 #include "MotionNames.h"
 #include "ProtocolNames.h"
+#include "ScenarioDesk.h"
 #include "WeightText.h"
 
 namespace {
@@ -94,6 +95,23 @@ Control::Result ScaleControl::Plug() {
     plug.kind = FaultCommand::Kind::Plug;
     return Told(FFaults ? FFaults->Perform(plug) : NoFaults);
 }
+
+Control::Result ScaleControl::LoadScenario(const json& body) {
+    if (!FScenarios) return Control::LoadScenario(body);
+    const auto text = body.find("text");
+    const auto name = body.find("name");
+    if (text == body.end() || !text->is_string() || (name != body.end() && !name->is_string()) ||
+        body.size() != (name != body.end() ? 2u : 1u))
+        return {false, R"(give the file as "text", and its "name" if you like)"};
+    return Told(FScenarios->Load(name != body.end() ? name->get<std::string>() : "scenario", text->get<std::string>()));
+}
+
+Control::Result ScaleControl::PlayScenario(bool play) {
+    if (!FScenarios) return Control::PlayScenario(play);
+    return Told(play ? FScenarios->Play() : FScenarios->Pause());
+}
+
+json ScaleControl::ScenarioState() const { return FScenarios ? FScenarios->State() : nullptr; }
 
 json ScaleControl::State() const {
     FRuntime.Sample(Scale::Clock::now());

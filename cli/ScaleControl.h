@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+class ScenarioDesk;
+
 // The running scale as standard input, scenarios and the HTTP interface see
 // it: their commands and JSON read into typed changes of the runtime, and
 // the runtime's state written back as JSON and status lines. Main thread only.
@@ -22,6 +24,8 @@ public:
     // Where the fault commands go; without, they are refused. It must
     // outlive this or be unset first.
     void UseFaults(FaultControl* faults) { FFaults = faults; }
+    // Where the scenario routes go; null for none. It must outlive this or be unset first.
+    void UseScenarios(ScenarioDesk* desk) { FScenarios = desk; }
 
     // One command, already read; a quit runs the quit handler.
     Outcome Perform(const Command& command);
@@ -34,6 +38,9 @@ public:
     Result ChangeFaults(const nlohmann::json& fields) override;
     Result Unplug(const nlohmann::json& body) override;
     Result Plug() override;
+    Result LoadScenario(const nlohmann::json& body) override;
+    Result PlayScenario(bool play) override;
+    nlohmann::json ScenarioState() const override;
 
 private:
     std::string StatusLine() const;
@@ -41,4 +48,5 @@ private:
     ScaleRuntime& FRuntime;
     std::function<void()> FOnQuit;
     FaultControl* FFaults = nullptr;
+    ScenarioDesk* FScenarios = nullptr;
 };

@@ -37,8 +37,8 @@ struct TcpPort::Impl {
     std::string hostName;
     tcp::endpoint bound;
 
-    void Say(const std::string& event) {
-        if (onEvent) onEvent(event);
+    void Say(HostEvent kind, const std::string& event) {
+        if (onEvent) onEvent(kind, event);
     }
 
     void Drop(const std::string& why) {
@@ -46,7 +46,7 @@ struct TcpPort::Impl {
         host->shutdown(tcp::socket::shutdown_both, ignored);
         host->close(ignored);
         host.reset();
-        Say("tcp: host " + hostName + " " + why);
+        Say(HostEvent::Left, "tcp: host " + hostName + " " + why);
         if (onHostLeft) {
             leftUnhandled = true;
             onHostLeft();
@@ -102,14 +102,14 @@ struct TcpPort::Impl {
             if (host) Waiting(ignored);
             if (host) {
                 incoming.close(error);
-                Say("tcp: closed a connection from " + name + ": a host is already served");
+                Say(HostEvent::Refused, "tcp: closed a connection from " + name + ": a host is already served");
                 continue;
             }
             incoming.non_blocking(true, error);
             incoming.set_option(tcp::no_delay(true), error);
             host.emplace(std::move(incoming));
             hostName = name;
-            Say("tcp: host " + hostName + " connected");
+            Say(HostEvent::Connected, "tcp: host " + hostName + " connected");
         }
     }
 };
