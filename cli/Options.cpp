@@ -5,6 +5,7 @@
 #include "MassText.h"
 #include "LineText.h"
 #include "ProtocolNames.h"
+#include "WeightFields.h"
 #include "ChangeFields.h"
 #include "Grams.h"
 #include "RuntimeState.h"
@@ -13,24 +14,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+
 namespace {
 
 constexpr const char* Program = "simbalanza-cli";
 
-constexpr const char* Footer = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
+constexpr const char* BeforeProtocols = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
   weight KG (or load KG), tare, tare clear, tare KG, zero, motion auto|on|off, unit kg|g|lb|oz,
   protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
 It prints "ready WHERE" on standard output once it answers.
 
-Protocols (--protocol) and their lines (--line overrides them):
-  dollar   9600,8N1  any read holding "$" gets the load as "012.345" + CR (the default; load 0 to 15.000 kg)
-  sics     9600,8N1  MT-SICS level 0 and the tare commands, lines ending CR LF
-  nci      9600,7E1  NCI standard: W S Z H U
-  ecr      9600,7E1  NCI with "S" status lines, a weight only when valid
-  ecr8217  9600,7E1  8217 demand: W H Z T C E F, no terminator
-  sma      9600,8N1  SMA SCP-0499 level 1 and common level 2
-  toledo   9600,7E1  Toledo continuous: an 18-byte frame 10 times a second
-Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads), in kg.
+Protocols (--protocol) and their lines (--line overrides them):)";
+
+constexpr const char* AfterProtocols = R"(Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads), in kg.
 --unit, --capacity and --division make another scale (--unit lb --capacity 30 --division 0.01);
 dollar's answer and range stay the window's whatever they say.
 The scale: 15 kg by 1 g, shown in kg, stable, zero captured; a change of more than 1 g is motion for
@@ -43,6 +40,28 @@ A scenario file (--scenario) holds one step a line, a time in seconds from "read
   1.0 load 1.250
   2.5 tare
 Blank lines and lines starting with # are skipped. When the last step has run the scale keeps running.
+The fault commands below take their place in a scenario too ("2.0 drop next 3", "4.0 unplug 1.5").
+
+Faults, on standard input, in a scenario, and over --control (PUT /faults, POST /unplug, POST /plug):
+  delay MS [JITTER_MS]  each reply waits MS plus a uniform 0..JITTER_MS
+  pace on|off           replies and unasked output leave byte by byte at the line's speed
+  drop P                each reply is withheld with probability P (0..1)
+  drop next N           the next N replies are withheld
+  garble P              with probability P a reply has one bit flipped (or Toledo's checksum spoilt)
+  truncate P            with probability P a reply is cut after a random byte
+  noise D               while stable, the shown weight flickers by up to D divisions (not dollar's
+                        answer, which is the load as set)
+  garbage N             N random bytes to the host now
+  unplug [SECONDS]      the line goes, for SECONDS or until plug: --virtual hangs up the host's end
+                        and brings the same path back, --tcp disconnects the host and refuses others,
+                        --port neither answers nor reads (on Windows, where --virtual isn't, the
+                        --tcp and --port rows apply)
+  plug                  the line back
+  power off|on          off answers nothing; on is the protocol's power-up (MT-SICS sends I4, the
+                        zero is not yet captured)
+  faults clear          a perfect scale again: no faults, plugged, powered
+--seed N makes every random choice repeatable; the seed is on the "ready" line when faults are set
+at the start, and in every fault command's answer and GET /state.
 
 Exit status:
   0  ended as asked (quit, SIGINT, SIGTERM, --help, --list-ports)
@@ -65,10 +84,20 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--set", "NAME=VALUE"},
     {"--capacity", "a decimal weight in the unit"},
     {"--division", "1, 2 or 5 times 10^-n in the unit, like 0.01"},
+    {"--seed", "a whole number from 0 to 18446744073709551615"},
 };
 
 // A user's value inside a message: control bytes can't break the line.
 std::string Shown(const std::string& value) { return ReadableBytes(value); }
+
+// One row a protocol: its name, its line and what it speaks.
+std::string ProtocolsTable() {
+    std::string rows;
+    for (const ProtocolEntry& entry : Protocols())
+        rows += "\n  " + LeftAligned(std::string(entry.name), 9) + LeftAligned(LineText(entry.DefaultLine()), 10) +
+                std::string(entry.help);
+    return rows + "\n";
+}
 
 // A message of CLI11's or ours as one line.
 std::string OneLine(std::string text) {
@@ -140,11 +169,12 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                  "request holding \"$\" gets the weight as \"012.345\" and a carriage return.",
                  Program);
     app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
-    app.footer(std::string(Footer) + "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" +
-               SettingsTable());
+    app.footer(BeforeProtocols + ProtocolsTable() + AfterProtocols +
+               "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable() +
+               "\n\nFaults (--set NAME=VALUE; all off by default):" + FaultSettingsTable());
     app.get_formatter()->column_width(32);
 
-    bool listPorts = false, logTraffic = false;
+    bool listPorts = false, logTraffic = false, panel = false;
     std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit, capacity,
         division;
     auto* portOption = app.add_option("--port", port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
@@ -171,6 +201,9 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     app.add_option("--division", division, "The division d in that unit: 1, 2 or 5 x 10^-n (default 0.001 kg)")
         ->type_name("VALUE");
     app.add_option("--separator", separator, "The decimal separator (default point)")->type_name("point|comma");
+    std::string seed;
+    app.add_option("--seed", seed, "Every fault's random choice from this seed (default: one at random)")
+        ->type_name("N");
     std::vector<std::string> sets;
     app.add_option("--set", sets, "Set one of the settings below (repeatable)")->type_name("NAME=VALUE");
     auto* logOption = app.add_flag("--log", logTraffic, "One line on stderr for every delivery and reply");
@@ -180,6 +213,9 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     auto* controlOption =
         app.add_option("--control", control, "HTTP control interface (address 127.0.0.1 unless given; 0 picks a port)")
             ->type_name("[ADDRESS:]PORT");
+    app.add_flag("--panel", panel,
+                 "Open the browser panel: serves it on --control, or on a free port of 127.0.0.1, and opens the "
+                 "default browser at it");
 
     auto usage = [&](const std::string& message) {
         err << Program << ": " << OneLine(message) << " (see --help)\n";
@@ -217,20 +253,37 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         options.mode = Options::Mode::ListPorts;
     }
     if (app.count("--protocol")) {
-        std::string names;
-        for (const std::string& name : ProtocolNames()) names += (names.empty() ? "" : ", ") + name;
-        if (!MakeProtocol(protocol)) return usage("--protocol: " + Shown(protocol) + " is none of " + names);
+        if (!FindProtocol(protocol))
+            return usage("--protocol: " + Shown(protocol) + " is none of " + ProtocolNameList());
         options.protocol = protocol;
     }
     if (app.count("--line")) {
         std::string error;
-        options.line = ParseLine(line, MakeProtocol(options.protocol)->DefaultLine(), &error);
+        options.line = ParseLine(line, FindProtocol(options.protocol)->DefaultLine(), &error);
         if (!options.line) return usage("--line: " + Shown(error));
     }
     Tunables tunables{options.scale, options.protocols};
-    for (const std::string& assignment : sets)
+    FaultChange faults;
+    for (const std::string& assignment : sets) {
+        const std::size_t equals = assignment.find('=');
+        if (equals != std::string::npos) {
+            const auto fault = ApplyFaultSetting(std::string_view(assignment).substr(0, equals),
+                                                 std::string_view(assignment).substr(equals + 1), faults);
+            if (fault && !fault->empty()) return usage("--set: " + Shown(*fault));
+            if (fault) continue;
+        }
         if (const std::string error = ApplySetting(assignment, tunables); !error.empty())
-            return usage("--set: " + Shown(error));
+            return usage("--set: " + Shown(error) +
+                         (error.rfind("no setting ", 0) == 0 ? ", and the faults' " + FaultSettingNames() : ""));
+    }
+    options.faults = faults.AppliedTo(options.faults);
+    if (app.count("--seed")) {
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
+        if (seed.empty() || error != std::errc() || end != seed.data() + seed.size())
+            return usage("--seed: " + Shown(seed) + " is not a whole number from 0 to 18446744073709551615");
+        options.seed = value;
+    }
     options.scale = tunables.scale;
     options.protocols = tunables.protocols;
     if (const std::optional<int> refused = ParseScale(app, unit, capacity, division, options.scale, usage))
@@ -259,6 +312,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
             return usage("--control: " + Shown(control) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
         options.control = endpoint;
     }
+    options.panel = panel;
+    if (panel && !options.control) options.control = Endpoint{};
     if (app.count("--scenario")) {
         if (scenario.empty()) return usage("--scenario: needs a file");
         std::string error;

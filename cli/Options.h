@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultCommand.h"
 #include "LineSettings.h"
 #include "ProtocolSettings.h"
 #include "RuntimeSettings.h"
@@ -39,11 +40,14 @@ struct Options {
     bool log = false;
     TrafficLog::Format logFormat = TrafficLog::Format::Text;
     std::optional<Endpoint> control;
+    bool panel = false;  // --panel: open the browser at the control interface
     std::string protocol = "dollar";
     std::optional<LineSettings> line;  // --line, over the protocol's own
     std::optional<Scenario> scenario;  // --scenario, checked in full
     ScaleSettings scale;               // --unit, --capacity, --division, --set
     ProtocolSettings protocols;        // --set
+    FaultSettings faults;              // --set
+    std::optional<std::uint64_t> seed;  // --seed
 };
 
 // How the scale the options ask for starts.

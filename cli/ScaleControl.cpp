@@ -1,11 +1,13 @@
 #include "ScaleControl.h"
 
+#include "DollarProtocol.h"
 #include "Grams.h"
 #include "JsonChange.h"
 #include "LineText.h"
 #include "MotionNames.h"
+#include "ProtocolNames.h"
+#include "ScenarioDesk.h"
 #include "WeightText.h"
-#include "uPeso.h"
 
 namespace {
 
@@ -16,6 +18,9 @@ const char* SeparatorName(char separator) { return separator == ',' ? "comma" : 
 std::string Kilograms(Mass mass) { return SignedKilogramsText(MassGrams(mass)); }
 
 Control::Result Told(const Outcome& outcome) { return {outcome.ok, outcome.error}; }
+
+const Outcome NoFaults{false, "this scale takes no fault commands"};
+const Outcome Unplugged{false, "the line is unplugged: plug it first"};
 
 // The scale's own fields, for the JSON state and the status line.
 json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
@@ -44,8 +49,13 @@ Outcome ScaleControl::Perform(const Command& command) {
     switch (command.kind) {
     case Command::Kind::Change: return FRuntime.Apply(command.change);
     case Command::Kind::Status: return {};
-    case Command::Kind::Start: return FRuntime.Start();
-    case Command::Kind::Stop: return FRuntime.Stop();
+    case Command::Kind::Start:
+        if (FFaults && FFaults->HoldsStart()) return Unplugged;
+        return FRuntime.Start();
+    case Command::Kind::Stop:
+        if (FFaults) FFaults->Stopped();
+        return FRuntime.Stop();
+    case Command::Kind::Fault: return FFaults ? FFaults->Perform(command.fault) : NoFaults;
     case Command::Kind::Quit:
         if (FOnQuit) FOnQuit();
         return {};
@@ -59,6 +69,7 @@ std::string ScaleControl::Execute(const std::string& line) {
     if (!command) return "error: " + error;
     const Outcome outcome = Perform(*command);
     if (command->kind == Command::Kind::Quit) return "ok quit";
+    if (command->kind == Command::Kind::Fault && outcome.ok) return "ok " + FFaults->StatusLine();
     return outcome.ok ? StatusLine() : "error: " + outcome.error;
 }
 
@@ -69,23 +80,52 @@ Control::Result ScaleControl::Change(const json& fields) {
     return Told(FRuntime.Apply(*change));
 }
 
-Control::Result ScaleControl::Start() { return Told(FRuntime.Start()); }
+Control::Result ScaleControl::Start() { return Told(Perform({Command::Kind::Start, {}, {}})); }
 
-Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
+Control::Result ScaleControl::Stop() { return Told(Perform({Command::Kind::Stop, {}, {}})); }
+
+Control::Result ScaleControl::ChangeFaults(const json& fields) {
+    return Told(FFaults ? FFaults->Change(fields) : NoFaults);
+}
+
+Control::Result ScaleControl::Unplug(const json& body) { return Told(FFaults ? FFaults->Unplug(body) : NoFaults); }
+
+Control::Result ScaleControl::Plug() {
+    FaultCommand plug;
+    plug.kind = FaultCommand::Kind::Plug;
+    return Told(FFaults ? FFaults->Perform(plug) : NoFaults);
+}
+
+Control::Result ScaleControl::LoadScenario(const json& body) {
+    if (!FScenarios) return Control::LoadScenario(body);
+    const auto text = body.find("text");
+    const auto name = body.find("name");
+    if (text == body.end() || !text->is_string() || (name != body.end() && !name->is_string()) ||
+        body.size() != (name != body.end() ? 2u : 1u))
+        return {false, R"(give the file as "text", and its "name" if you like)"};
+    return Told(FScenarios->Load(name != body.end() ? name->get<std::string>() : "scenario", text->get<std::string>()));
+}
+
+Control::Result ScaleControl::PlayScenario(bool play) {
+    if (!FScenarios) return Control::PlayScenario(play);
+    return Told(play ? FScenarios->Play() : FScenarios->Pause());
+}
+
+json ScaleControl::ScenarioState() const { return FScenarios ? FScenarios->State() : nullptr; }
 
 json ScaleControl::State() const {
+    FRuntime.Sample(Scale::Clock::now());
     const RuntimeState& state = FRuntime.State();
-    const long long grams = MassGrams(state.Weighing().Instrument().Load());
-    std::string text = TextoPeso(static_cast<int>(grams));
-    text.pop_back();  // the CR
-    json fields = {{"grams", grams},
-                   {"text", text},
+    const Mass load = state.Weighing().Instrument().Load();
+    json fields = {{"grams", MassGrams(load)},
+                   {"text", DollarProtocol::LoadText(load, state.Weighing().Separator())},
                    {"separator", SeparatorName(state.Weighing().Separator())},
                    {"running", FRuntime.Running()},
                    {"where", FRuntime.Location().shown},
                    {"requests", FRuntime.Requests()},
                    {"replies", FRuntime.Replies()}};
     fields.update(ScaleFields(state, Scale::Clock::now()));
+    if (FFaults) fields["faults"] = FFaults->State();
     return fields;
 }
 
@@ -95,8 +135,10 @@ std::string ScaleControl::StatusLine() const {
     for (const char* name : {"grams", "text", "separator", "running", "where", "requests", "replies"})
         line += std::string(" ") + name + "=" +
                 (state[name].is_string() ? state[name].get<std::string>() : state[name].dump());
-    // "$" answers the load alone: its status line stays as it always was.
-    if (FRuntime.State().ProtocolName() == "dollar") return line;
+    // The window's scale answers the load alone: its status line stays as it always was.
+    if (const ProtocolEntry* entry = FindProtocol(FRuntime.State().ProtocolName());
+        entry && entry->loads == LoadRule::WindowRange)
+        return line;
     for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit", "motion",
                              "stable", "overload", "underload"}) {
         const json& value = state[name];

@@ -2,10 +2,13 @@
 
 #include "Commands.h"
 #include "Control.h"
+#include "FaultControl.h"
 #include "ScaleRuntime.h"
 
 #include <functional>
 #include <string>
+
+class ScenarioDesk;
 
 // The running scale as standard input, scenarios and the HTTP interface see
 // it: their commands and JSON read into typed changes of the runtime, and
@@ -18,6 +21,11 @@ public:
     void OnQuit(std::function<void()> handler) { FOnQuit = std::move(handler); }
 
     const ScaleRuntime& Runtime() const { return FRuntime; }
+    // Where the fault commands go; without, they are refused. It must
+    // outlive this or be unset first.
+    void UseFaults(FaultControl* faults) { FFaults = faults; }
+    // Where the scenario routes go; null for none. It must outlive this or be unset first.
+    void UseScenarios(ScenarioDesk* desk) { FScenarios = desk; }
 
     // One command, already read; a quit runs the quit handler.
     Outcome Perform(const Command& command);
@@ -27,10 +35,18 @@ public:
     Result Start() override;
     Result Stop() override;
     nlohmann::json State() const override;
+    Result ChangeFaults(const nlohmann::json& fields) override;
+    Result Unplug(const nlohmann::json& body) override;
+    Result Plug() override;
+    Result LoadScenario(const nlohmann::json& body) override;
+    Result PlayScenario(bool play) override;
+    nlohmann::json ScenarioState() const override;
 
 private:
     std::string StatusLine() const;
 
     ScaleRuntime& FRuntime;
     std::function<void()> FOnQuit;
+    FaultControl* FFaults = nullptr;
+    ScenarioDesk* FScenarios = nullptr;
 };

@@ -45,12 +45,17 @@ std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start
     }
     std::ostringstream whole;
     whole << in.rdbuf();
-    if (whole.str().size() > LargestFile) {
+    return ReadScenario(file, whole.str(), std::move(start), error);
+}
+
+std::optional<Scenario> ReadScenario(const std::string& file, const std::string& content, RuntimeState start,
+                                     std::string& error) {
+    if (content.size() > LargestFile) {
         error = file + ": larger than 1 MiB";
         return std::nullopt;
     }
     Scenario scenario{file, {}};
-    std::istringstream lines(whole.str());
+    std::istringstream lines(content);
     std::string text;
     bool quit = false;
     auto fail = [&](int number, const std::string& why) {
@@ -74,6 +79,7 @@ std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start
         if (!command) return fail(number, why);
         if (command->kind == Command::Kind::Status) return fail(number, "status has no place in a scenario");
         if (command->kind == Command::Kind::Quit) quit = true;
+        if (command->kind == Command::Kind::Fault) scenario.faults = true;
         if (command->kind == Command::Kind::Change) {
             const Outcome applied = start.Apply(command->change, Scale::TimePoint{} + *ms * std::chrono::milliseconds(1));
             if (!applied.ok) return fail(number, applied.error);

@@ -29,6 +29,9 @@ public:
     virtual LineSettings DefaultLine() const = 0;
     // The line actually in use, for protocols whose bytes depend on it.
     virtual void UseLine(const LineSettings&) {}
+    // The decimal separator the user chose, '.' or ',', for protocols whose
+    // texts carry one.
+    virtual void UseSeparator(char) {}
 
     // The bytes to send for one delivery; empty to send nothing. May change
     // the scale (zero, tare, unit).
@@ -39,4 +42,6 @@ public:
     // The earliest moment Due may have something, for a timer; nothing when
     // it won't before the next request or a change of the scale.
     virtual std::optional<TimePoint> NextDue(const Scale&, TimePoint) const { return std::nullopt; }
+    // What a freshly switched-on scale sends unasked; most send nothing.
+    virtual std::string PowerUp(const Scale&, TimePoint) { return {}; }
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <regex>
@@ -143,8 +144,9 @@ public:
     }
     ~TcpHost() { ::closesocket(FSocket); }
     bool Connected() const { return FConnected; }
+    void Send(const std::string& request) { ::send(FSocket, request.data(), static_cast<int>(request.size()), 0); }
     std::string Ask(const std::string& request, std::size_t size = 8) {
-        ::send(FSocket, request.data(), static_cast<int>(request.size()), 0);
+        Send(request);
         return Receive(size);
     }
     std::string Receive(std::size_t size, std::chrono::milliseconds limit = 5s) {
@@ -255,6 +257,56 @@ TEST_F(ProgramWin32, OneTcpHostAtATimeAndTheLog) {
     EXPECT_EQ(next.Ask("$"), "002.250\r");
 }
 
+// What arrives within `limit` until `needle` is among it (or the peer closes).
+std::string ReceiveUntil(TcpHost& peer, const std::string& needle, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = Clock::now() + limit;
+    std::string got;
+    while (got.find(needle) == std::string::npos && !peer.ClosedByPeer() && Clock::now() < deadline)
+        got += peer.Receive(4096, 200ms);
+    return got;
+}
+
+TEST_F(ProgramWin32, ServesThePanelAndItsLiveFeed) {
+    Cli cli({"--tcp", "0", "--control", "0"});
+    const auto ready = cli.Ready();
+    ASSERT_TRUE(ready);
+    std::smatch words;
+    ASSERT_TRUE(std::regex_match(*ready, words, std::regex(R"((\S+) control (\S+))"))) << *ready;
+    const std::string where = words[1], control = words[2];
+
+    TcpHost page(control);
+    ASSERT_TRUE(page.Connected());
+    page.Ask("GET / HTTP/1.1\r\nHost: " + control + "\r\nConnection: close\r\n\r\n", 0);
+    const std::string html = ReceiveUntil(page, "</html>");
+    EXPECT_EQ(html.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << html.substr(0, 200);
+    EXPECT_NE(html.find("Content-Security-Policy: default-src 'self'"), std::string::npos);
+    EXPECT_NE(html.find("<!DOCTYPE html>"), std::string::npos);
+
+    // A raw handshake: the key and its answer from RFC 6455's own example.
+    TcpHost tab(control);
+    ASSERT_TRUE(tab.Connected());
+    tab.Ask("GET /live HTTP/1.1\r\nHost: " + control + "\r\nOrigin: http://" + control +
+                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                "Sec-WebSocket-Version: 13\r\n\r\n",
+            0);
+    const std::string joined = ReceiveUntil(tab, "\"type\":\"state\"");
+    EXPECT_EQ(joined.rfind("HTTP/1.1 101", 0), 0u) << joined.substr(0, 200);
+    EXPECT_NE(joined.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);
+    EXPECT_NE(joined.find("\"type\":\"hello\""), std::string::npos);
+    EXPECT_NE(joined.find("\"type\":\"state\""), std::string::npos);
+
+    TcpHost host(where);
+    ASSERT_TRUE(host.Connected());
+    EXPECT_EQ(host.Ask("$"), "000.000\r");
+    std::string live = ReceiveUntil(tab, "\"hex\":\"30 30 30 2e 30 30 30 0d\"");
+    // The host's arrival comes from the listener, the traffic from the link: either may come first.
+    if (live.find("\"kind\":\"host-connected\"") == std::string::npos)
+        live += ReceiveUntil(tab, "\"kind\":\"host-connected\"");
+    EXPECT_NE(live.find("\"kind\":\"host-connected\""), std::string::npos) << live;
+    EXPECT_NE(live.find("\"kind\":\"request\""), std::string::npos) << live;
+    EXPECT_NE(live.find("\"hex\":\"30 30 30 2e 30 30 30 0d\""), std::string::npos) << live;
+}
+
 TEST_F(ProgramWin32, ListsThePortsTheWindowWouldOffer) {
     Cli cli({"--list-ports"});
     int lines = 0;
@@ -344,6 +396,115 @@ TEST_F(ProgramWin32, SicsOnAComPortSwitchedFromDollarWhileRunning) {
     EXPECT_EQ(cli.Command("tare").rfind("ok ", 0), 0u);
     pair.Send("SI\r\n");
     EXPECT_EQ(pair.ReceiveExactly(19), "S S      0.000 kg\r\n");
+}
+
+bool Ok(const std::string& answer) { return answer.rfind("ok ", 0) == 0; }
+
+TEST_F(ProgramWin32, ADelayedReplyOverTcpComesNoSooner) {
+    Cli cli({"--tcp", "0", "--weight", "1", "--set", "delay-ms=150"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    for (int i = 0; i < 3; ++i) {
+        const auto sent = Clock::now();
+        EXPECT_EQ(host.Ask("$"), "001.000\r");
+        EXPECT_GE(Clock::now() - sent, 149ms);
+    }
+}
+
+// A count from a status answer: "requests=3" and the like.
+long long Counted(const std::string& status, const std::string& name) {
+    const std::size_t at = status.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::stoll(status.substr(at + name.size() + 2));
+}
+
+TEST_F(ProgramWin32, DroppedRepliesOverTcpAreNeverSentLater) {
+    Cli cli({"--tcp", "0", "--weight", "1", "--seed", "3"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    // Each request once the program has read the one before; whether it
+    // answered is its own count, so a slow machine can't blur the two.
+    auto ask = [&](long long request) {
+        host.Send("$");
+        std::string status;
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+            status = cli.Command("status");
+            if (Counted(status, "requests") >= request) break;
+        }
+        EXPECT_EQ(Counted(status, "requests"), request) << status;
+        return Counted(status, "replies");
+    };
+    ASSERT_TRUE(Ok(cli.Command("drop next 2")));
+    long long request = 0, replies = 0;
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) {
+        const long long now = ask(++request);
+        got.push_back(now > replies ? host.Receive(8) : "");
+        replies = now;
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"", "", "001.000\r"}));
+
+    // Seeded: the same count on every run; the bounds only guard the sampling.
+    ASSERT_TRUE(Ok(cli.Command("drop 0.5")));
+    int answered = 0;
+    for (int i = 0; i < 60; ++i) {
+        const long long now = ask(++request);
+        if (now > replies) {
+            EXPECT_EQ(host.Receive(8), "001.000\r");
+            ++answered;
+        }
+        replies = now;
+    }
+    EXPECT_GE(answered, 15);
+    EXPECT_LE(answered, 45);
+    // Nothing withheld comes later.
+    EXPECT_EQ(host.Receive(1, 500ms), "");
+}
+
+TEST_F(ProgramWin32, APacedReplyOverTcpLeavesByteByByteAtTheLinesSpeed) {
+    // 1200 baud 8N1: 8.3 ms a byte, well above a system timer's tick of old.
+    Cli cli({"--tcp", "0", "--weight", "1", "--line", "1200", "--set", "pace=on"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(where->substr(0, where->find(' ')));
+    ASSERT_TRUE(host.Connected());
+    host.Send("$");
+    std::string got;
+    std::vector<double> gaps;
+    auto last = Clock::now();
+    while (got.size() < 8) {
+        const std::string byte = host.Receive(1, 2s);
+        if (byte.empty()) break;
+        const auto now = Clock::now();
+        if (!got.empty()) gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        got += byte;
+    }
+    ASSERT_EQ(got, "001.000\r");
+    std::sort(gaps.begin(), gaps.end());
+    const double median = gaps[gaps.size() / 2];
+    EXPECT_GT(median, 8.33 * 0.7);
+    EXPECT_LT(median, 8.33 * 1.3);
+}
+
+TEST_F(ProgramWin32, UnpluggedTcpDisconnectsAndRefusesUntilPlugged) {
+    Cli cli({"--tcp", "0", "--weight", "1"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    EXPECT_EQ(host.Ask("$"), "001.000\r");
+    ASSERT_TRUE(Ok(cli.Command("unplug")));
+    EXPECT_EQ(host.Receive(1, 3s), "");
+    EXPECT_TRUE(host.ClosedByPeer());
+    EXPECT_FALSE(TcpHost(*where).Connected());
+    ASSERT_TRUE(Ok(cli.Command("plug")));
+    TcpHost back(*where);
+    ASSERT_TRUE(back.Connected());
+    EXPECT_EQ(back.Ask("$"), "001.000\r");
 }
 
 }  // namespace
