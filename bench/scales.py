@@ -74,14 +74,15 @@ class Scale:
             keep = [slave]
             command = [part.replace("{pts}", os.ttyname(slave)[len("/dev/"):]).replace("{path}", os.ttyname(slave))
                        for part in command]
-        # Standard error stays the bench's: a responder that can't start says why.
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
         self.started = time.perf_counter()
         line = self.process.stdout.readline().decode().strip()
         self.ready = time.perf_counter()
         if not line.startswith("ready"):
             self.stop()
-            raise RuntimeError(f"{command[0]} did not start: {line!r}")
+            # Its own words went to /dev/null with hundreds of others: run it by hand.
+            raise RuntimeError(f"did not start (try it by hand): {' '.join(command)}")
         where = line[len("ready"):].strip()
         if pty_pair:
             self.host = Host(fd=master, keep=keep)
