@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // A worker's stop, as something its waits can wait on beside the port: an
-// eventfd on Linux, a manual-reset event on Windows. Set once, from any
-// thread; from then on every wait on it returns at once.
+// eventfd on Linux, a manual-reset event on Windows. Set from any thread;
+// from then on every wait on it returns at once, until it is reset (a stop
+// never is; a port's own wake-up is, by the worker it woke).
 class StopEvent {
 public:
     // Raises EThread when the system has none to give.
@@ -14,6 +15,7 @@ public:
     StopEvent& operator=(const StopEvent&) = delete;
 
     void Set() noexcept;
+    void Reset() noexcept;
     // Waits until it is set or `milliseconds` have passed; true once set.
     bool WaitFor(unsigned milliseconds) const noexcept;
     // The descriptor (or HANDLE) that a wait on several things includes.

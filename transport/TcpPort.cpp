@@ -37,6 +37,17 @@ struct TcpPort::Impl {
     std::optional<tcp::socket> host;
     std::string hostName;
     tcp::endpoint bound;
+    // A worker blocked on the listener holds it (and its address) even once
+    // closed, and a socket closed under a wait on Windows never wakes it: the
+    // wait is woken, and the worker closes the listener when it comes out.
+    StopEvent wake;
+    bool waiting = false;
+    bool unplugged = false;
+
+    void CloseListenerIfUnplugged() {
+        boost::system::error_code ignored;
+        if (unplugged) acceptor.close(ignored);
+    }
 
     void Say(HostEvent kind, const std::string& event) {
         if (onEvent) onEvent(kind, event);
@@ -91,7 +102,7 @@ struct TcpPort::Impl {
     // Takes every connection that waits: the first becomes the host if there
     // is none, the others are closed at once.
     void AcceptWaiting() {
-        if (!acceptor.is_open()) return;
+        if (unplugged || !acceptor.is_open()) return;
         for (;;) {
             boost::system::error_code error;
             tcp::socket incoming = acceptor.accept(error);
@@ -141,14 +152,20 @@ std::string TcpPort::Address() const { return Text(FImpl->bound); }
 
 void TcpPort::Unplug() {
     std::lock_guard lock(FImpl->mutex);
+    FImpl->unplugged = true;
     if (FImpl->host) FImpl->Drop("disconnected: unplugged");
-    boost::system::error_code ignored;
-    FImpl->acceptor.close(ignored);
+    if (FImpl->waiting)
+        FImpl->wake.Set();
+    else
+        FImpl->CloseListenerIfUnplugged();
 }
 
 void TcpPort::Plug() {
     std::lock_guard lock(FImpl->mutex);
+    FImpl->unplugged = false;
+    // Still open when the worker hasn't come out of its wait yet.
     if (!FImpl->acceptor.is_open()) FImpl->Listen(FImpl->bound);
+    FImpl->wake.Set();
 }
 
 THandle TcpPort::Open(const std::string&, int&) { return Connection; }
@@ -203,14 +220,21 @@ void TcpPort::Pause(unsigned milliseconds) {
 }
 
 SerialPort::WaitEnd TcpPort::Wait(THandle, const StopEvent& stop, unsigned milliseconds) {
-    std::intptr_t listener, host = -1;
+    std::intptr_t listener = -1, host = -1;
     {
-        // Only the worker takes or drops a host, and it is the one waiting.
         std::lock_guard lock(FImpl->mutex);
-        listener = static_cast<std::intptr_t>(FImpl->acceptor.native_handle());
+        FImpl->wake.Reset();
+        FImpl->CloseListenerIfUnplugged();
+        if (FImpl->acceptor.is_open()) listener = static_cast<std::intptr_t>(FImpl->acceptor.native_handle());
         if (FImpl->host) host = static_cast<std::intptr_t>(FImpl->host->native_handle());
+        FImpl->waiting = true;
     }
     // A host whose connection failed is dropped by the poll that follows.
-    const WaitEnd end = WaitForSockets({listener, host}, stop, milliseconds);
+    const WaitEnd end = WaitForSockets({listener, host}, stop, FImpl->wake, milliseconds);
+    {
+        std::lock_guard lock(FImpl->mutex);
+        FImpl->waiting = false;
+        FImpl->CloseListenerIfUnplugged();
+    }
     return end == WaitEnd::Failed ? WaitEnd::Readable : end;
 }

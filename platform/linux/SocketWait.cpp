@@ -4,9 +4,9 @@
 #include "DescriptorWait.h"
 
 SerialPort::WaitEnd WaitForSockets(std::initializer_list<std::intptr_t> sockets, const StopEvent& stop,
-                                   unsigned milliseconds) {
+                                   const StopEvent& wake, unsigned milliseconds) {
     const std::intptr_t* s = sockets.begin();
     const int first = sockets.size() > 0 ? static_cast<int>(s[0]) : -1;
     const int second = sockets.size() > 1 ? static_cast<int>(s[1]) : -1;
-    return WaitForDescriptors({first, second}, stop, milliseconds);
+    return WaitForDescriptors({first, second}, stop, milliseconds, &wake);
 }

@@ -17,9 +17,15 @@ StopEvent::StopEvent() : FHandle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 StopEvent::~StopEvent() { ::close(static_cast<int>(FHandle)); }
 
 void StopEvent::Set() noexcept {
-    // Never read back: the count only grows, and a full counter is set already.
+    // A full counter is set already.
     const std::uint64_t one = 1;
     while (::write(static_cast<int>(FHandle), &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void StopEvent::Reset() noexcept {
+    std::uint64_t count = 0;
+    while (::read(static_cast<int>(FHandle), &count, sizeof count) < 0 && errno == EINTR) {
     }
 }
 

@@ -7,7 +7,7 @@
 #include "WindowsApi.h"
 
 SerialPort::WaitEnd WaitForSockets(std::initializer_list<std::intptr_t> sockets, const StopEvent& stop,
-                                   unsigned milliseconds) {
+                                   const StopEvent& wake, unsigned milliseconds) {
     const WSAEVENT ready = ::WSACreateEvent();
     // Without an event to wait on, a poll's pause and a poll.
     if (ready == WSA_INVALID_EVENT)
@@ -16,12 +16,12 @@ SerialPort::WaitEnd WaitForSockets(std::initializer_list<std::intptr_t> sockets,
     // connection queued), so nothing that came before the wait is missed.
     for (const std::intptr_t s : sockets)
         if (s >= 0) ::WSAEventSelect(static_cast<SOCKET>(s), ready, FD_READ | FD_ACCEPT | FD_CLOSE);
-    const HANDLE waited[] = {ToHandle(stop.Handle()), ready};
+    const HANDLE waited[] = {ToHandle(stop.Handle()), ToHandle(wake.Handle()), ready};
     const DWORD timeout = milliseconds == StopEvent::NoLimit ? INFINITE : milliseconds;
-    const DWORD woke = ::WaitForMultipleObjects(2, waited, FALSE, timeout);
+    const DWORD woke = ::WaitForMultipleObjects(3, waited, FALSE, timeout);
     // Selecting nothing leaves the sockets as the caller's plain non-blocking ones.
     for (const std::intptr_t s : sockets)
         if (s >= 0) ::WSAEventSelect(static_cast<SOCKET>(s), nullptr, 0);
     ::WSACloseEvent(ready);
-    return woke == WAIT_OBJECT_0 + 1 ? SerialPort::WaitEnd::Readable : SerialPort::WaitEnd::Quiet;
+    return woke == WAIT_OBJECT_0 + 2 ? SerialPort::WaitEnd::Readable : SerialPort::WaitEnd::Quiet;
 }

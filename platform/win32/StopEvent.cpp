@@ -1,4 +1,4 @@
-// Stop events on Win32: a manual-reset event, never reset.
+// Stop events on Win32: a manual-reset event.
 #include "StopEvent.h"
 
 #include "Exception.h"
@@ -11,6 +11,8 @@ StopEvent::StopEvent() : FHandle(ToTHandle(::CreateEventW(nullptr, TRUE, FALSE, 
 StopEvent::~StopEvent() { ::CloseHandle(ToHandle(FHandle)); }
 
 void StopEvent::Set() noexcept { ::SetEvent(ToHandle(FHandle)); }
+
+void StopEvent::Reset() noexcept { ::ResetEvent(ToHandle(FHandle)); }
 
 bool StopEvent::WaitFor(unsigned milliseconds) const noexcept {
     const DWORD timeout = milliseconds == NoLimit ? INFINITE : milliseconds;
