@@ -304,15 +304,17 @@ def one_round(args, figures, columns):
         finally:
             scale.stop()
 
-    for column, (how, pty_pair) in columns.items():
-        if not column.startswith("cli"):
-            continue
-        starts = []
-        for _ in range(args.starts):
+    # Taken in turns, so that a busy moment of the machine falls on all of them alike.
+    programs = {column: how for column, (how, _) in columns.items() if column.startswith("cli")}
+    starts = {column: [] for column in programs}
+    for _ in range(args.starts):
+        for column, how in programs.items():
             s = Scale(how("virtual"), False)
-            starts.append(1000 * (s.ready - s.started))
+            starts[column].append(1000 * (s.ready - s.started))
             s.stop()
-        figures.note("start-up to ready p50, ms", column, percentile(starts, 0.50))
+    for column, ms in starts.items():
+        figures.note("start-up to ready p50, ms", column, percentile(ms, 0.50))
+        figures.note("start-up to ready p99, ms", column, percentile(ms, 0.99))
 
 
 TARGETS = {
@@ -331,6 +333,7 @@ def print_table(args, figures, columns):
     TARGETS["request -> reply p50, ms"] = ("<= 2 x pyserial", lambda v, f: v <= 2 * f("pyserial"))
     if "cli earlier" in columns:
         TARGETS["start-up to ready p50, ms"] = ("no worse than earlier", lambda v, f: v <= 1.1 * f("cli earlier"))
+        TARGETS["start-up to ready p99, ms"] = ("no worse than earlier", lambda v, f: v <= 1.1 * f("cli earlier"))
         TARGETS["peak RSS, MiB"] = ("no worse than earlier", lambda v, f: v <= 1.05 * f("cli earlier"))
     header = ["figure"] + list(columns) + ["cli / floor", "cli / pyserial", "target", "met"]
     print("| " + " | ".join(header) + " |")
