@@ -62,7 +62,7 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--unit", "kg, g, lb or oz"},
     {"--set", "NAME=VALUE"},
     {"--capacity", "a decimal weight in the unit"},
-    {"--division", "1, 2 or 5 times 10^-n in the unit, like 0.01"},
+    {"--division", "1, 2 or 5 times 10^n in the unit, n from -6 to 3, like 0.01 or 20"},
 };
 
 // A user's value inside a message: control bytes can't break the line.
@@ -107,7 +107,7 @@ std::optional<int> ParseScale(const CLI::App& app, const std::string& unit, cons
     }
     if (app.count("--division")) {
         const auto parsed = ParseDivision(division);
-        if (!parsed) return usage("--division: " + Shown(division) + " is not 1, 2 or 5 times 10^-n (in " + unitName + ")");
+        if (!parsed) return usage("--division: " + Shown(division) + " is not 1, 2 or 5 times 10^n, n from -6 to 3 (in " + unitName + ")");
         settings.division = *parsed;
     }
     if (const std::string problem = settings.Problem(); !problem.empty()) return usage("the scale: " + problem);
@@ -166,7 +166,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     app.add_option("--unit", unit, "The unit capacity and division are given in and the scale starts in (default kg)")
         ->type_name("kg|g|lb|oz");
     app.add_option("--capacity", capacity, "The capacity in that unit (default 15 kg)")->type_name("VALUE");
-    app.add_option("--division", division, "The division d in that unit: 1, 2 or 5 x 10^-n (default 0.001 kg)")
+    app.add_option("--division", division, "The division d in that unit: 1, 2 or 5 x 10^n, n from -6 to 3 (default 0.001 kg)")
         ->type_name("VALUE");
     app.add_option("--separator", separator, "The decimal separator (default point)")->type_name("point|comma");
     std::vector<std::string> sets;
