@@ -475,7 +475,10 @@ TEST_F(ProtocolProgram, WhatHostDriversSendFromTheManualsIsAnsweredAsTheManualsS
         args.insert(args.end(), c.args.begin(), c.args.end());
         Cli cli(args);
         const auto where = cli.Ready();
-        ASSERT_TRUE(where) << c.vectors.protocol << ": " << cli.ErrorLine(1s).value_or("");
+        if (!where) {
+            ADD_FAILURE() << c.vectors.protocol << ": " << cli.ErrorLine(1s).value_or("no start");
+            continue;
+        }
         Host host = Host::Terminal(*where);
         for (const Exchange& e : c.vectors.exchanges) {
             for (const std::string& command : e.setup)
