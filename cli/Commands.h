@@ -7,12 +7,15 @@
 #include <string>
 
 // The command language of standard input and scenario files, one command a
-// line: "load 1.250", "tare", "protocol sics", "status", "quit", ...
+// line: "load 1.250", "load 5.025 lb", "tare", "key tare", "protocol sics",
+// "status", "quit", ...
 struct Command {
-    enum class Kind { Change, Status, Start, Stop, Quit };
+    enum class Kind { Change, Key, Status, Start, Stop, Quit };
 
     Kind kind = Kind::Change;
     RuntimeChange change;  // for Change
+    Key key = Key::Tare;   // for Key
+    bool held = false;     // for Key: held about 2 s
 };
 
 // The commands, for messages.

@@ -23,7 +23,8 @@ ControlResponse Json(http::status status, const json& body) {
 }
 
 ControlResponse Answer(Control& control, const Control::Result& result) {
-    if (!result.ok) return ControlError(http::status::bad_request, result.error);
+    if (!result.ok)
+        return ControlError(result.conflict ? http::status::conflict : http::status::bad_request, result.error);
     return Json(http::status::ok, control.State());
 }
 
@@ -63,6 +64,7 @@ const Route Routes[] = {
              return ControlError(http::status::bad_request, R"(give "separator" alone)");
          return Answer(c, c.Change(body));
      }},
+    {"/key", http::verb::post, true, [](Control& c, const json& body) { return Answer(c, c.PressKey(body)); }},
     {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
     {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
 };
@@ -113,7 +115,7 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
         return route.handler(control, body);
     }
     if (allow.empty())
-        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /start, /stop");
+        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /key, /start, /stop");
     ControlResponse response = ControlError(http::status::method_not_allowed, "use " + allow + " on " + std::string(path));
     response.set(http::field::allow, allow);
     return response;

@@ -24,6 +24,20 @@ std::string LimitLine(const char* id, Scale::Limit limit) { return Line(std::str
 
 Mass Magnitude(Mass m) { return m < 0 ? -m : m; }
 
+// The XPR terminal's key numbers, as K 3 reports them; transfer is its print key.
+int SicsKeyId(Key key) {
+    switch (key) {
+    case Key::Home: return 1;
+    case Key::Zero: return 5;
+    case Key::Print: return 7;
+    case Key::Tare: break;
+    }
+    return 10;
+}
+
+// The XPR's function numbers, as K 4 reports them: only tare and zero have one.
+int SicsFunctionId(Key key) { return key == Key::Zero ? 2 : 1; }
+
 // "<value> <unit>", as TA and SR take it.
 std::optional<Mass> ValueAndUnit(const std::string& parameters) {
     const std::size_t gap = parameters.find(' ');
@@ -87,10 +101,10 @@ std::string SicsProtocol::Reply(const std::string& request, Scale& scale, TimePo
     return (this->*command->run)(parameters, scale, now);
 }
 
-std::string SicsProtocol::Cancel(const std::string&, Scale&, TimePoint) {
+std::string SicsProtocol::Cancel(const std::string&, Scale& scale, TimePoint) {
     // Back as after power-on, the tare and the name kept.
-    FKeyMode = 1;
-    FDisplayText.reset();
+    scale.SetKeyMode(KeyMode::Run);
+    scale.ShowWeight();
     return Line("I4 A " + SicsQuoted(FSettings.serialNumber));
 }
 
@@ -198,38 +212,39 @@ std::string SicsProtocol::ClearTare(const std::string&, Scale& scale, TimePoint)
     return Line("TAC A");
 }
 
-std::string SicsProtocol::ShowText(const std::string& parameters, Scale&, TimePoint) {
+std::string SicsProtocol::ShowText(const std::string& parameters, Scale& scale, TimePoint) {
     const auto text = SicsUnquoted(parameters);
     if (!text) return Line("D L");
     // What doesn't fit disappears on the right.
-    FDisplayText = text->substr(0, FSettings.displayWidth);
+    scale.ShowText(text->substr(0, FSettings.displayWidth));
     return Line("D A");
 }
 
-std::string SicsProtocol::ShowWeight(const std::string&, Scale&, TimePoint) {
-    FDisplayText.reset();
+std::string SicsProtocol::ShowWeight(const std::string&, Scale& scale, TimePoint) {
+    scale.ShowWeight();
     return Line("DW A");
 }
 
-std::string SicsProtocol::KeyControl(const std::string& parameters, Scale&, TimePoint) {
+std::string SicsProtocol::KeyControl(const std::string& parameters, Scale& scale, TimePoint) {
     if (parameters.size() != 1 || parameters[0] < '1' || parameters[0] > '4') return Line("K L");
-    FKeyMode = parameters[0] - '0';
+    scale.SetKeyMode(static_cast<KeyMode>(parameters[0] - '0'));
     return Line("K A");
 }
 
-std::string SicsProtocol::KeyPressed(SicsKey key, bool held, Scale& scale, TimePoint now) {
-    const std::string id = std::to_string(static_cast<int>(key));
-    if (FKeyMode == 2) return {};
-    if (FKeyMode == 3) return (held ? Line("K R " + id) : std::string()) + Line("K C " + id);
-    // Modes 1 and 4 run the key's function; only tare (1) and zero (2) have one.
-    const bool tare = key == SicsKey::Tare;
-    if (!tare && key != SicsKey::Zero) return {};
-    const bool stable = !scale.InMotion(now);
-    const bool done = tare ? stable && scale.TareLimit() == Scale::Limit::Within && scale.TakeTare()
-                           : stable && scale.Zero();
-    if (FKeyMode == 1) return {};
-    const std::string function = tare ? "1" : "2";
-    return Line("K B " + function) + Line(std::string(done ? "K A " : "K I ") + function);
+Protocol::KeyPress SicsProtocol::KeyPressed(Key key, bool held, Scale& scale, TimePoint now) {
+    switch (scale.Keys()) {
+    case KeyMode::Off: return {KeyResult::Off, {}};
+    case KeyMode::Report: {
+        const std::string id = std::to_string(SicsKeyId(key));
+        return {KeyResult::Reported, (held ? Line("K R " + id) : std::string()) + Line("K C " + id)};
+    }
+    case KeyMode::Run: return {scale.RunKey(key, now), {}};
+    case KeyMode::RunAndReport: break;
+    }
+    const KeyResult result = scale.RunKey(key, now);
+    if (result == KeyResult::NoFunction) return {result, {}};
+    const std::string function = std::to_string(SicsFunctionId(key));
+    return {result, Line("K B " + function) + Line((result == KeyResult::Done ? "K A " : "K I ") + function)};
 }
 
 std::string SicsProtocol::WaitFor(Waiting command, Scale& scale, TimePoint now) {

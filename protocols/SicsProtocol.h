@@ -27,9 +27,6 @@ struct SicsSettings {
     std::chrono::milliseconds streamInterval{100};
 };
 
-// Keys of the terminal by the numbers K 3 reports, as the XPR manual has them.
-enum class SicsKey { Home = 1, Zero = 5, Transfer = 7, Tare = 10 };
-
 // MT-SICS levels 0 and 1, and I10, I11. S, Z, T and SR wait for a stable
 // reading up to the scale's stability time-out; SIR and SR repeat until one
 // of the commands that end them, the others answered in between. Anything
@@ -45,15 +42,9 @@ public:
     std::string Due(Scale& scale, TimePoint now) override;
     std::optional<TimePoint> NextDue(const Scale& scale, TimePoint now) const override;
 
-    // What D put on the display instead of the weight; empty while the
-    // weight is shown.
-    const std::optional<std::string>& DisplayText() const { return FDisplayText; }
-    // The K mode, 1 to 4.
-    int KeyMode() const { return FKeyMode; }
-    // An operator's press of `key` (held about 2 s when `held`): runs its
-    // function unless the K mode keeps it from the keys, and returns the
-    // lines that mode sends the host about it.
-    std::string KeyPressed(SicsKey key, bool held, Scale& scale, TimePoint now);
+    // Runs the key's function unless the K mode keeps it from the keys,
+    // with the lines that mode sends the host about it.
+    KeyPress KeyPressed(Key key, bool held, Scale& scale, TimePoint now) override;
 
 private:
     enum class Waiting { None, S, Z, T };
@@ -114,6 +105,4 @@ private:
     std::optional<Mass> FPreset;
     Mass FLastStable = 0;
     TimePoint FRepeatDeadline{};
-    std::optional<std::string> FDisplayText;
-    int FKeyMode = 1;
 };

@@ -75,6 +75,12 @@ void ToledoProtocol::Command(const std::string& command, Scale& scale, TimePoint
     else if (command == "C") scale.ClearTare();
 }
 
+Protocol::KeyPress ToledoProtocol::KeyPressed(Key key, bool held, Scale& scale, TimePoint now) {
+    if (key != Key::Print) return Protocol::KeyPressed(key, held, scale, now);
+    FPrint = true;
+    return {KeyResult::Done, {}};
+}
+
 std::string ToledoProtocol::Due(Scale& scale, TimePoint now) {
     if (now < FNextFrame) return {};
     FNextFrame += FSettings.frameInterval;

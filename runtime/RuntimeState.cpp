@@ -51,6 +51,11 @@ Outcome RuntimeState::Apply(const RuntimeChange& change, TimePoint now) {
     ScaleChange scale = change.scale;
     scale.limit = next.LimitUnder(next.FProtocol);
     if (Outcome applied = next.FWeighing.Apply(scale, now); !applied.ok) return applied;
+    if (next.FProtocol != FProtocol) {
+        // A new protocol starts as after power-on: the weight shown, the keys working.
+        next.FWeighing.Instrument().ShowWeight();
+        next.FWeighing.Instrument().SetKeyMode(KeyMode::Run);
+    }
     *this = std::move(next);
     return {};
 }

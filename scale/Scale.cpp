@@ -128,3 +128,16 @@ Reading Scale::ReadingOf(Mass mass, bool finer) const {
     if (d.decimals < 0) return {static_cast<std::int64_t>(steps * d.factor * PowerOfTen(-d.decimals)), 0};
     return {static_cast<std::int64_t>(steps * d.factor), d.decimals};
 }
+
+Reading Scale::DivisionReading() const {
+    const Division d = CurrentDivision();
+    if (d.decimals < 0) return {static_cast<std::int64_t>(d.factor * PowerOfTen(-d.decimals)), 0};
+    return {d.factor, d.decimals};
+}
+
+KeyResult Scale::RunKey(Key key, TimePoint now) {
+    if (key != Key::Tare && key != Key::Zero) return KeyResult::NoFunction;
+    if (InMotion(now)) return KeyResult::Refused;
+    const bool done = key == Key::Tare ? TakeTare() : Zero();
+    return done ? KeyResult::Done : KeyResult::Refused;
+}

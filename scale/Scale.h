@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Division.h"
+#include "Keys.h"
 #include "Reading.h"
 #include "ScaleSettings.h"
 #include "Unit.h"
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 enum class MotionMode { Auto, On, Off };
 
@@ -19,7 +21,7 @@ struct ErrorFlags {
 };
 
 // The one state every protocol formats: what lies on the platter, the zero,
-// the tare, motion, unit and faults. No clock of its own: every question
+// the tare, motion, unit, faults, the display and the keys. No clock of its own: every question
 // that depends on time is asked at a given moment.
 class Scale {
 public:
@@ -98,6 +100,22 @@ public:
     Reading GrossReading(bool finer = false) const { return ReadingOf(Gross(), finer); }
     Reading TareReading(bool finer = false) const { return ReadingOf(FTare, finer); }
     Reading CapacityReading() const { return ReadingOf(FSettings.capacity); }
+    // The division itself in the unit shown: "0.01", "20".
+    Reading DivisionReading() const;
+
+    // A text a host put on the display instead of the weight; nothing while
+    // the display shows the weight.
+    void ShowText(std::string text) { FDisplayText = std::move(text); }
+    void ShowWeight() { FDisplayText.reset(); }
+    const std::optional<std::string>& DisplayText() const { return FDisplayText; }
+
+    // What the keys do, as the host last set it.
+    void SetKeyMode(KeyMode mode) { FKeyMode = mode; }
+    KeyMode Keys() const { return FKeyMode; }
+    // The function of `key` on the scale itself, whatever the key mode: the
+    // tare key tares and the zero key zeroes a stable reading within their
+    // limits; the others have none.
+    KeyResult RunKey(Key key, TimePoint now);
 
 private:
     Mass Divisions(long long count) const;
@@ -114,4 +132,6 @@ private:
     std::optional<TimePoint> FSettledAt;
     bool FHighResolution = false;
     ErrorFlags FErrors;
+    std::optional<std::string> FDisplayText;
+    KeyMode FKeyMode = KeyMode::Run;
 };

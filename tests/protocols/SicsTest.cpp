@@ -303,49 +303,54 @@ TEST(Sics, TheDisplayShowsTheTextUntilDwOrACancel) {
     settings.displayWidth = 8;
     SicsProtocol sics(settings);
     const auto now = Scale::Clock::now();
-    EXPECT_FALSE(sics.DisplayText());
+    EXPECT_FALSE(scale.DisplayText());
     EXPECT_EQ(sics.Reply("D \"place 4\\\"filter!\"", scale, now), "D A\r\n");
     // What doesn't fit disappears on the right.
-    EXPECT_EQ(sics.DisplayText(), "place 4\"");
+    EXPECT_EQ(scale.DisplayText(), "place 4\"");
     EXPECT_EQ(sics.Reply("D HELLO", scale, now), "D L\r\n");
-    EXPECT_EQ(sics.DisplayText(), "place 4\"");
+    EXPECT_EQ(scale.DisplayText(), "place 4\"");
     EXPECT_EQ(sics.Reply("DW", scale, now), "DW A\r\n");
-    EXPECT_FALSE(sics.DisplayText());
+    EXPECT_FALSE(scale.DisplayText());
     sics.Reply("D \" \"", scale, now);
-    EXPECT_EQ(sics.DisplayText(), " ");
+    EXPECT_EQ(scale.DisplayText(), " ");
     sics.Reply("C", scale, now);
-    EXPECT_EQ(sics.DisplayText(), " ");
+    EXPECT_EQ(scale.DisplayText(), " ");
     sics.Reply("@", scale, now);
-    EXPECT_FALSE(sics.DisplayText());
+    EXPECT_FALSE(scale.DisplayText());
 }
 
 TEST(Sics, KeyPressesActAndAreReportedAsTheKModeSays) {
     const auto t0 = Scale::Clock::now();
     struct Caso {
         const char* mode;
-        SicsKey key;
+        Key key;
         bool held;
         bool moving;
         const char* lines;
+        KeyResult result;
         bool tared;
     };
     const Caso casos[] = {
-        {"K 1", SicsKey::Tare, false, false, "", true},
-        {"K 2", SicsKey::Tare, false, false, "", false},
-        {"K 3", SicsKey::Zero, false, false, "K C 5\r\n", false},
-        {"K 3", SicsKey::Tare, true, false, "K R 10\r\nK C 10\r\n", false},
-        {"K 4", SicsKey::Tare, false, false, "K B 1\r\nK A 1\r\n", true},
-        {"K 4", SicsKey::Tare, false, true, "K B 1\r\nK I 1\r\n", false},
-        {"K 4", SicsKey::Home, false, false, "", false},
+        {"K 1", Key::Tare, false, false, "", KeyResult::Done, true},
+        {"K 1", Key::Tare, false, true, "", KeyResult::Refused, false},
+        {"K 2", Key::Tare, false, false, "", KeyResult::Off, false},
+        {"K 3", Key::Zero, false, false, "K C 5\r\n", KeyResult::Reported, false},
+        {"K 3", Key::Tare, true, false, "K R 10\r\nK C 10\r\n", KeyResult::Reported, false},
+        {"K 3", Key::Print, false, false, "K C 7\r\n", KeyResult::Reported, false},
+        {"K 4", Key::Tare, false, false, "K B 1\r\nK A 1\r\n", KeyResult::Done, true},
+        {"K 4", Key::Tare, false, true, "K B 1\r\nK I 1\r\n", KeyResult::Refused, false},
+        {"K 4", Key::Home, false, false, "", KeyResult::NoFunction, false},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.mode) + " key " + std::to_string(static_cast<int>(c.key)));
+        SCOPED_TRACE(std::string(c.mode) + " key " + std::string(KeyName(c.key)));
         Scale scale;
         scale.SetLoad(*ParseMass("1", Unit::kg), t0 - 1h);
         scale.SetMotion(c.moving ? MotionMode::On : MotionMode::Off);
         SicsProtocol sics;
         EXPECT_EQ(sics.Reply(c.mode, scale, t0), "K A\r\n");
-        EXPECT_EQ(sics.KeyPressed(c.key, c.held, scale, t0), c.lines);
+        const Protocol::KeyPress press = sics.KeyPressed(c.key, c.held, scale, t0);
+        EXPECT_EQ(press.unasked, c.lines);
+        EXPECT_EQ(press.result, c.result);
         EXPECT_EQ(scale.TareActive(), c.tared);
     }
     // The zero key under K 4, and @ back to K 1.
@@ -353,10 +358,10 @@ TEST(Sics, KeyPressesActAndAreReportedAsTheKModeSays) {
     scale.SetLoad(*ParseMass("0.01", Unit::kg), t0 - 1h);
     SicsProtocol sics;
     sics.Reply("K 4", scale, t0);
-    EXPECT_EQ(sics.KeyPressed(SicsKey::Zero, false, scale, t0), "K B 2\r\nK A 2\r\n");
-    EXPECT_EQ(sics.KeyMode(), 4);
+    EXPECT_EQ(sics.KeyPressed(Key::Zero, false, scale, t0).unasked, "K B 2\r\nK A 2\r\n");
+    EXPECT_EQ(scale.Keys(), KeyMode::RunAndReport);
     sics.Reply("@", scale, t0);
-    EXPECT_EQ(sics.KeyMode(), 1);
+    EXPECT_EQ(scale.Keys(), KeyMode::Run);
 }
 
 }  // namespace
