@@ -32,7 +32,8 @@ ValueAndUnit SplitUnit(const std::string& text) {
     return {value, unit, !unit};
 }
 
-int WholeGrams(Mass mass) { return static_cast<int>(MassGrams(mass)); }
+// Down, so that every kilogram text the range allows is within it.
+int WholeGrams(Mass mass) { return static_cast<int>(mass / GramsMass(1)); }
 
 // `mass` in `unit` to three decimals, rounded down and trailing zeros dropped.
 std::string FloorText(Mass mass, Unit unit) {

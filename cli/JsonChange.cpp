@@ -73,7 +73,7 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
         if (!scale.motion) return std::nullopt;
     }
     const Mass heaviest = HeaviestUnder(state, protocol);
-    const int maxGrams = static_cast<int>(MassGrams(heaviest));
+    const int maxGrams = MaxGramsUnder(state, protocol);
     if (fields.contains("grams")) {
         const json& value = fields["grams"];
         // Only whole numbers: 1234.0 is a kilogram mistake more often than not.

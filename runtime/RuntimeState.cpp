@@ -11,7 +11,7 @@ namespace {
 LoadLimit LimitOf(const std::string& protocol, const ScaleSettings& scale) {
     // The window's range under "$"; twice the capacity (overload) under the others.
     if (protocol == "dollar") return {GramsMass(PesoMaximo), protocol};
-    return {GramsMass(MassGrams(2 * scale.capacity)), protocol};
+    return {2 * scale.capacity, protocol};
 }
 
 }  // namespace

@@ -406,6 +406,8 @@ TEST_F(ProtocolProgram, AWrongScenarioLineIsAUsageErrorWithItsFileAndLine) {
         {"1 status\n", "1: status has no place in a scenario"},
         {"1 quit\n2 load 1\n", "2: nothing runs after quit"},
         {"1 motion maybe\n", "1: motion must be auto, on or off"},
+        {"1 load 33.07 lb\n", "1: load must be 0 to 33.069 lb; got \"33.07 lb\""},
+        {"1 key shift\n", "1: key takes tare, zero, print or home, and held for a press of about 2 s"},
     };
     for (const auto& c : cases) {
         std::ofstream(file, std::ios::trunc) << c.content;
