@@ -18,19 +18,20 @@ namespace {
 constexpr const char* Program = "simbalanza-cli";
 
 constexpr const char* Footer = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
-  weight KG (or load KG), tare, tare clear, tare KG, zero, motion auto|on|off, unit kg|g|lb|oz,
+  weight KG (or load KG), load VALUE UNIT (load 5.025 lb), tare, tare clear, tare KG, tare VALUE UNIT,
+  zero, key tare|zero|print|home [held] (an operator's press), motion auto|on|off, unit kg|g|lb|oz,
   protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
 It prints "ready WHERE" on standard output once it answers.
 
 Protocols (--protocol) and their lines (--line overrides them):
   dollar   9600,8N1  any read holding "$" gets the load as "012.345" + CR (the default; load 0 to 15.000 kg)
-  sics     9600,8N1  MT-SICS level 0 and the tare commands, lines ending CR LF
+  sics     9600,8N1  MT-SICS levels 0 and 1, I10, I11, lines ending CR LF
   nci      9600,7E1  NCI standard: W S Z H U
   ecr      9600,7E1  NCI with "S" status lines, a weight only when valid
-  ecr8217  9600,7E1  8217 demand: W H Z T C E F, no terminator
+  ecr8217  9600,7E1  8217 demand: W H Z T<CR> T<5 digits><CR> C A B E F, no terminator
   sma      9600,8N1  SMA SCP-0499 level 1 and common level 2
   toledo   9600,7E1  Toledo continuous: an 18-byte frame 10 times a second
-Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads), in kg.
+Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads).
 --unit, --capacity and --division make another scale (--unit lb --capacity 30 --division 0.01);
 dollar's answer and range stay the window's whatever they say.
 The scale: 15 kg by 1 g, shown in kg, stable, zero captured; a change of more than 1 g is motion for
