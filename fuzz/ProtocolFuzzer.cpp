@@ -3,7 +3,8 @@
 //
 // Input: a byte of state (unit, division, motion, tare, zero), four bytes
 // of load, then deliveries, each a length byte, a byte of time passing (in
-// 10 ms) and that many bytes.
+// 10 ms) and that many bytes. A length of 0 is an operator's key press
+// instead, the next byte naming the key (bits 1-0) and a long press (bit 2).
 #include "ProtocolNames.h"
 #include "Scale.h"
 
@@ -94,6 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto protocol = MakeProtocol(name);
     Check(protocol != nullptr, "the protocol exists");
     for (std::size_t i = 5; i + 2 <= size;) {
+        if (data[i] == 0) {
+            const bool held = (data[i + 1] & 4) != 0;
+            const Protocol::KeyPress press = protocol->KeyPressed(static_cast<Key>(data[i + 1] & 3), held, scale, now);
+            Check(press.unasked.size() <= 40, "a key press tells the host two lines at most");
+            CheckShape(press.unasked);
+            i += 2;
+            continue;
+        }
         const std::size_t length = std::min<std::size_t>(data[i], size - i - 2);
         now += std::chrono::milliseconds(10 * data[i + 1]);
         const std::string request(reinterpret_cast<const char*>(data + i + 2), length);
