@@ -77,6 +77,10 @@ const std::vector<SicsProtocol::Command>& SicsProtocol::Commands() {
         {"TI", '1', false, false, &SicsProtocol::TareNow},
         {"I10", '2', true, false, &SicsProtocol::Name},
         {"I11", '2', false, false, &SicsProtocol::Model},
+        // One unit here: the display unit is the host unit.
+        {"SIU", '2', false, true, &SicsProtocol::WeightNow},
+        {"SNR", '2', true, true, &SicsProtocol::RepeatStable},
+        {"SU", '2', false, false, &SicsProtocol::StableWeight},
     };
     return commands;
 }
@@ -275,7 +279,17 @@ std::string SicsProtocol::Settled(Waiting command, Scale& scale) const {
 }
 
 std::string SicsProtocol::RepeatOnChange(const std::string& parameters, Scale& scale, TimePoint now) {
-    // "SR <preset> <unit>": any change of at least the preset, from 1 d up to capacity.
+    return StartRepetition(parameters, false, scale, now);
+}
+
+std::string SicsProtocol::RepeatStable(const std::string& parameters, Scale& scale, TimePoint now) {
+    return StartRepetition(parameters, true, scale, now);
+}
+
+std::string SicsProtocol::StartRepetition(const std::string& parameters, bool stableOnly, Scale& scale,
+                                          TimePoint now) {
+    // "<preset> <unit>": any change of at least the preset, from 1 d up to capacity.
+    FStableOnly = stableOnly;
     FPreset.reset();
     if (!parameters.empty()) {
         const auto preset = ValueAndUnit(parameters);
@@ -293,8 +307,14 @@ void SicsProtocol::EndRepetition() {
 }
 
 bool SicsProtocol::ChangedEnough(const Scale& scale) const {
-    // Without a preset: 12.5 % of the last stable value, 30 d at least.
-    const Mass least = FPreset ? *FPreset : std::max(Magnitude(FLastStable) / 8, 30 * scale.DivisionMass());
+    const Mass d = scale.DivisionMass();
+    const Mass gram = NanogramsPer(Unit::g);
+    Mass least = 0;
+    if (FPreset) least = *FPreset;
+    // SNR by readability: 1000 d up to 1 mg, 1 g up to 0.1 g, 5 d beyond.
+    else if (FStableOnly) least = d <= gram / 1000 ? 1000 * d : d < gram ? gram : 5 * d;
+    // SR: 12.5 % of the last stable value, 30 d at least.
+    else least = std::max(Magnitude(FLastStable) / 8, 30 * d);
     return Magnitude(scale.ShownMass() - FLastStable) >= least;
 }
 
@@ -302,7 +322,7 @@ std::string SicsProtocol::Repetition(Scale& scale, TimePoint now) {
     std::string owed;
     if (FRepeat == Repeat::Watching) {
         if (!ChangedEnough(scale)) return {};
-        owed += WeightLine('D', scale);
+        if (!FStableOnly) owed += WeightLine('D', scale);
         FRepeat = Repeat::Settling;
         FRepeatDeadline = now + scale.Settings().stabilityTimeout;
     }
@@ -313,7 +333,7 @@ std::string SicsProtocol::Repetition(Scale& scale, TimePoint now) {
         FRepeat = Repeat::Watching;
     } else if (now >= FRepeatDeadline) {
         // Not stable in time: said so, then a dynamic value again, and the wait starts over.
-        owed += Line("S I") + WeightLine('D', scale);
+        owed += Line("S I") + (FStableOnly ? std::string() : WeightLine('D', scale));
         FRepeatDeadline = now + scale.Settings().stabilityTimeout;
     }
     return owed;

@@ -27,8 +27,8 @@ struct SicsSettings {
     std::chrono::milliseconds streamInterval{100};
 };
 
-// MT-SICS levels 0 and 1, and I10, I11. S, Z, T and SR wait for a stable
-// reading up to the scale's stability time-out; SIR and SR repeat until one
+// MT-SICS levels 0 and 1, and I10, I11, SIU, SNR, SU. S, Z, T and SR wait for
+// a stable reading up to the scale's stability time-out; SIR and SR repeat until one
 // of the commands that end them, the others answered in between. Anything
 // else gets "ES".
 class SicsProtocol : public Protocol {
@@ -75,6 +75,9 @@ private:
     std::string WeightNow(const std::string&, Scale&, TimePoint);
     std::string StreamWeight(const std::string&, Scale&, TimePoint);
     std::string RepeatOnChange(const std::string&, Scale&, TimePoint);
+    std::string RepeatStable(const std::string&, Scale&, TimePoint);
+    // SR, or SNR when `stableOnly`: the first stable value, then one for each change.
+    std::string StartRepetition(const std::string& parameters, bool stableOnly, Scale& scale, TimePoint now);
     std::string ZeroStable(const std::string&, Scale&, TimePoint);
     std::string ZeroNow(const std::string&, Scale&, TimePoint);
     std::string TareStable(const std::string&, Scale&, TimePoint);
@@ -104,5 +107,6 @@ private:
     Repeat FRepeat = Repeat::Off;
     std::optional<Mass> FPreset;
     Mass FLastStable = 0;
+    bool FStableOnly = false;  // SNR: no dynamic values
     TimePoint FRepeatDeadline{};
 };

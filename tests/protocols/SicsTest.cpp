@@ -51,6 +51,9 @@ const std::vector<Vector>& Table() {
          {{"K 4\r\n", "K A\r\n"}, {"K 7\r\n", "K L\r\n"}, {"K\r\n", "K L\r\n"}}},
         {"8 cancel a stream", Grams(), {"100"},
          {{"SIR\r\n", "S S     100.00 g\r\n"}, {"C\r\n", "C B\r\nC A\r\n"}, {"", ""}}},
+        {"13 moving, shown in lb", SettingsIn(Unit::lb, "30", {1, 2}), {"12.34", M::On},
+         {{"SIU\r\n", "S D      12.34 lb\r\n"}}},
+        {"14 stable, shown in lb", SettingsIn(Unit::lb, "30", {1, 2}), {"12.34"}, {{"SU\r\n", "S S      12.34 lb\r\n"}}},
         {"9, 10, 11, 12 identity", Grams(), {},
          {{"I10\r\n", "I10 A \"My Balance\"\r\n"}, {"I10 \"Scale01\"\r\n", "I10 A\r\n"},
           {"I10\r\n", "I10 A \"Scale01\"\r\n"}, {"I11\r\n", "I11 A \"XPR603SDR\"\r\n"},
@@ -119,9 +122,9 @@ TEST(Sics, ListsEveryCommandItAnswersAndNoOther) {
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; (end = list.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(list.substr(at, end - at));
-    ASSERT_EQ(lines.size(), 23u);
+    ASSERT_EQ(lines.size(), 26u);
     EXPECT_EQ(lines.front(), "I0 B 0 \"@\"");
-    EXPECT_EQ(lines.back(), "I0 A 2 \"I11\"");
+    EXPECT_EQ(lines.back(), "I0 A 2 \"SU\"");
     // Levels 0 and 1 whole, as I1 says.
     for (const char* level : {"0 \"@\"", "0 \"C\"", "0 \"I5\"", "1 \"D\"", "1 \"DW\"", "1 \"K\"", "1 \"SR\""})
         EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("I0 B ") + level), lines.end()) << level;
@@ -130,7 +133,7 @@ TEST(Sics, ListsEveryCommandItAnswersAndNoOther) {
         const std::string command = line.substr(8, line.size() - 9);
         EXPECT_NE(sics.Reply(command, scale, now), "ES\r\n") << command;
     }
-    for (const char* other : {"SC", "ZC", "TC", "SIU", "SU", "SNR", "SIX1", "M90"})
+    for (const char* other : {"SC", "ZC", "TC", "SIRU", "SNRU", "SRU", "SIX1", "M90"})
         EXPECT_EQ(sics.Reply(other, scale, now), "ES\r\n") << other;
 }
 
@@ -222,8 +225,8 @@ TEST_F(SicsLink, SirStreamsThroughTheLinkUntilCancelled) {
 
 TEST(Sics, OnlyTheManualsListEndsAStreamOrARepetition) {
     const auto t0 = Scale::Clock::now();
-    const char* ending[] = {"@", "S", "SI", "SIR", "SR", "C"};
-    for (const char* starter : {"SIR", "SR"}) {
+    const char* ending[] = {"@", "S", "SI", "SIR", "SIU", "SNR", "SR", "C"};
+    for (const char* starter : {"SIR", "SR", "SNR"}) {
         for (const char* command : ending) {
             SCOPED_TRACE(std::string(starter) + " then " + command);
             Scale scale;
@@ -231,8 +234,9 @@ TEST(Sics, OnlyTheManualsListEndsAStreamOrARepetition) {
             SicsProtocol sics;
             EXPECT_EQ(sics.Reply(starter, scale, t0), "S S      1.000 kg\r\n");
             sics.Reply(command, scale, t0 + 1s);
-            // SIR and SR start again themselves; the rest leave nothing repeating.
-            const bool restarts = std::string(command) == "SIR" || std::string(command) == "SR";
+            // SIR, SR and SNR start again themselves; the rest leave nothing repeating.
+            const std::string c = command;
+            const bool restarts = c == "SIR" || c == "SR" || c == "SNR";
             scale.SetLoad(*ParseMass("5", Unit::kg), t0 + 2s);
             EXPECT_EQ(sics.NextDue(scale, t0 + 2s).has_value(), restarts);
             const std::string later = sics.Due(scale, t0 + 10s);
@@ -295,6 +299,38 @@ TEST(Sics, SrSendsTheStableWeightThenEachChangeBeyondThePreset) {
     for (const char* bad : {"SR 0.001 g", "SR 10", "SR 1001 g", "SR x g", "SR 1 st"})
         EXPECT_EQ(SicsProtocol().Reply(bad, scale, t0), "S L\r\n") << bad;
     EXPECT_EQ(SicsProtocol().Reply("SR 0.01 kg", scale, t0 + 20s), "S S     150.00 g\r\n");
+}
+
+TEST(Sics, SnrSendsOnlyStableValuesAfterEachDeflection) {
+    const auto t0 = Scale::Clock::now();
+    ScaleSettings settings = SettingsIn(Unit::g, "1000", {1, 2});
+    settings.settleTime = 500ms;
+    settings.settleTimeLarge = 500ms;
+    Scale scale(settings);
+    scale.SetLoad(*ParseMass("12.34", Unit::g), t0 - 1h);
+    SicsProtocol sics;
+    EXPECT_EQ(sics.Reply("SNR 50 g", scale, t0), "S S      12.34 g\r\n");
+    scale.SetLoad(*ParseMass("62.33", Unit::g), t0 + 1s);
+    EXPECT_EQ(sics.Due(scale, t0 + 1s), "") << "below the preset";
+    scale.SetLoad(*ParseMass("67.89", Unit::g), t0 + 2s);
+    EXPECT_EQ(sics.Due(scale, t0 + 2s), "") << "no moving value";
+    EXPECT_EQ(sics.Due(scale, t0 + 2500ms), "S S      67.89 g\r\n");
+    EXPECT_EQ(sics.Due(scale, t0 + 5s), "");
+    // Without a preset, by readability: 1 g on a balance reading 0.01 g.
+    const struct {
+        const char* to;
+        bool news;
+    } casos[] = {{"13.33", false}, {"13.34", true}, {"11.34", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.to);
+        Scale s(settings);
+        s.SetLoad(*ParseMass("12.34", Unit::g), t0 - 1h);
+        SicsProtocol repeat;
+        EXPECT_EQ(repeat.Reply("SNR", s, t0), "S S      12.34 g\r\n");
+        s.SetLoad(*ParseMass(c.to, Unit::g), t0 + 1s);
+        EXPECT_EQ(repeat.Due(s, t0 + 2s).empty(), !c.news);
+    }
+    EXPECT_EQ(SicsProtocol().Reply("SNR 0.001 g", scale, t0), "S L\r\n");
 }
 
 TEST(Sics, TheDisplayShowsTheTextUntilDwOrACancel) {
