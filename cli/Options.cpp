@@ -25,7 +25,7 @@ It prints "ready WHERE" on standard output once it answers.
 
 Protocols (--protocol) and their lines (--line overrides them):
   dollar   9600,8N1  any read holding "$" gets the load as "012.345" + CR (the default; load 0 to 15.000 kg)
-  sics     9600,8N1  MT-SICS levels 0 and 1, I10 I11 SIU SNR SU, lines ending CR LF
+  sics     9600,8N1  MT-SICS levels 0 and 1, I10 I11 SIU SIX1 SNR SU, lines ending CR LF
   nci      9600,7E1  NCI standard: W S Z H U
   ecr      9600,7E1  NCI with "S" status lines, a weight only when valid
   ecr8217  9600,7E1  8217 demand: W H Z T<CR> T<5 digits><CR> C A B E F, no terminator

@@ -79,6 +79,7 @@ const std::vector<SicsProtocol::Command>& SicsProtocol::Commands() {
         {"I11", '2', false, false, &SicsProtocol::Model},
         // One unit here: the display unit is the host unit.
         {"SIU", '2', false, true, &SicsProtocol::WeightNow},
+        {"SIX1", '2', false, false, &SicsProtocol::WeightDetails},
         {"SNR", '2', true, true, &SicsProtocol::RepeatStable},
         {"SU", '2', false, false, &SicsProtocol::StableWeight},
     };
@@ -233,6 +234,24 @@ std::string SicsProtocol::KeyControl(const std::string& parameters, Scale& scale
     if (parameters.size() != 1 || parameters[0] < '1' || parameters[0] > '4') return Line("K L");
     scale.SetKeyMode(static_cast<KeyMode>(parameters[0] - '0'));
     return Line("K A");
+}
+
+std::string SicsProtocol::WeightDetails(const std::string&, Scale& scale, TimePoint now) {
+    const char status = scale.Overload() ? '+' : scale.Underload() ? '-' : scale.InMotion(now) ? 'D' : 'S';
+    const char tareKind = !scale.TareActive() ? 'N' : scale.TarePreset() ? 'P' : 'M';
+    // The gross is the rounded net plus the rounded tare, so the three add up.
+    const Reading net = scale.ReadingOf(scale.Net());
+    const Reading tare = scale.TareReading();
+    const Reading gross{net.counts + tare.counts, net.decimals};
+    // No MinWeigh; not approved, so no digit e, no step of e and no mark; one range.
+    const std::string head = std::string(1, status) + " 0 " + (scale.CentreOfZero() ? 'Z' : 'N');
+    const std::string tail = std::string(" C 0 0 0 1 ") + tareKind + ' ' + RightAligned(gross.Text(), 10) + ' ' +
+                             RightAligned(net.Text(), FSettings.six1NetWidth) + ' ' +
+                             RightAligned(tare.Text(), 10) + ' ' + std::string(UnitName(scale.CurrentUnit()));
+    const bool repeated = head + tail == FLastDetails;
+    FLastDetails = head + tail;
+    return Line(std::string(FSettings.six1Acknowledged ? "SIX1 A " : "SIX1 ") + head + (repeated ? " R" : " N") +
+                tail);
 }
 
 Protocol::KeyPress SicsProtocol::KeyPressed(Key key, bool held, Scale& scale, TimePoint now) {

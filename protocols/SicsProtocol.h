@@ -21,13 +21,17 @@ struct SicsSettings {
     std::string name = "SIMBALANZA";
     // I11: the model designation.
     std::string model = "SIMBALANZA";
+    // SIX1: its syntax line has "SIX1 A", its examples leave the A out, and
+    // two print the net 9 characters wide.
+    bool six1Acknowledged = true;
+    std::size_t six1NetWidth = 10;
     // How many characters of a D text the display shows; no manual gives it.
     std::size_t displayWidth = 20;
     // "About 10 values a second".
     std::chrono::milliseconds streamInterval{100};
 };
 
-// MT-SICS levels 0 and 1, and I10, I11, SIU, SNR, SU. S, Z, T and SR wait for
+// MT-SICS levels 0 and 1, and I10, I11, SIU, SIX1, SNR, SU. S, Z, T and SR wait for
 // a stable reading up to the scale's stability time-out; SIR and SR repeat until one
 // of the commands that end them, the others answered in between. Anything
 // else gets "ES".
@@ -87,6 +91,7 @@ private:
     std::string ShowText(const std::string&, Scale&, TimePoint);
     std::string ShowWeight(const std::string&, Scale&, TimePoint);
     std::string KeyControl(const std::string&, Scale&, TimePoint);
+    std::string WeightDetails(const std::string&, Scale&, TimePoint);
 
     // S, Z or T: at once when stable or beyond its limits, else later.
     std::string WaitFor(Waiting command, Scale& scale, TimePoint now);
@@ -109,4 +114,5 @@ private:
     Mass FLastStable = 0;
     bool FStableOnly = false;  // SNR: no dynamic values
     TimePoint FRepeatDeadline{};
+    std::string FLastDetails;  // SIX1's last line, to tell a repeated value
 };

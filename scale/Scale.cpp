@@ -93,7 +93,11 @@ bool Scale::Zero() {
 
 Scale::Limit Scale::TareLimit() const { return PresetLimit(Gross()); }
 
-bool Scale::TakeTare() { return PresetTare(Gross()); }
+bool Scale::TakeTare() {
+    if (!PresetTare(Gross())) return false;
+    FTarePreset = false;
+    return true;
+}
 
 Scale::Limit Scale::PresetLimit(Mass tare) const {
     if (tare > FSettings.capacity) return Limit::Above;
@@ -105,6 +109,7 @@ bool Scale::PresetTare(Mass tare) {
     if (PresetLimit(tare) != Limit::Within) return false;
     FTare = tare;
     FTareActive = true;
+    FTarePreset = true;
     return true;
 }
 

@@ -81,6 +81,8 @@ public:
     bool PresetTare(Mass tare);
     void ClearTare() { FTareActive = false; FTare = 0; }
     bool TareActive() const { return FTareActive; }
+    // A tare given as a value rather than taken from the platter.
+    bool TarePreset() const { return FTareActive && FTarePreset; }
     Mass Tare() const { return FTare; }
 
     Mass Gross() const { return FLoad - FZeroReference; }
@@ -127,6 +129,7 @@ private:
     bool FPowerUpZeroDone = true;
     Mass FTare = 0;
     bool FTareActive = false;
+    bool FTarePreset = false;
     Unit FUnit;
     MotionMode FMotion = MotionMode::Auto;
     std::optional<TimePoint> FSettledAt;

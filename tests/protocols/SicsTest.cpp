@@ -58,6 +58,8 @@ const std::vector<Vector>& Table() {
          {{"I10\r\n", "I10 A \"My Balance\"\r\n"}, {"I10 \"Scale01\"\r\n", "I10 A\r\n"},
           {"I10\r\n", "I10 A \"Scale01\"\r\n"}, {"I11\r\n", "I11 A \"XPR603SDR\"\r\n"},
           {"I5\r\n", "I5 A \"12121306C\"\r\n"}}},
+        {"15 gross, net and a measured tare", SettingsIn(Unit::g, "3000", {1, 2}), {"1234.264", M::Off, nullptr, "2123.235"},
+         {{"SIX1\r\n", "SIX1 A S 0 N N C 0 0 0 1 M    1234.27    -888.97    2123.24 g\r\n"}}},
     };
     return table;
 }
@@ -102,6 +104,16 @@ const std::vector<Vector>& States() {
           {"I10 \"123456789012345678901\"\r\n", "I10 L\r\n"}, {"I10 Scale01\r\n", "I10 L\r\n"},
           {"I10 \"12345678901234567890\"\r\n", "I10 A\r\n"}, {"@\r\n", "I4 A \"B021002593\"\r\n"},
           {"I10\r\n", "I10 A \"12345678901234567890\"\r\n"}, {"I5 x\r\n", "ES\r\n"}, {"C 1\r\n", "ES\r\n"}}},
+        {"SIX1 at zero, then the same value again", Grams(), {},
+         {{"SIX1\r\n", "SIX1 A S 0 Z N C 0 0 0 1 N       0.00       0.00       0.00 g\r\n"},
+          {"SIX1\r\n", "SIX1 A S 0 Z R C 0 0 0 1 N       0.00       0.00       0.00 g\r\n"}}},
+        {"SIX1 with a preset tare", Grams(), {"50"},
+         {{"TA 20 g\r\n", "TA A      20.00 g\r\n"},
+          {"SIX1\r\n", "SIX1 A S 0 N N C 0 0 0 1 P      50.00      30.00      20.00 g\r\n"}}},
+        {"SIX1 moving", Grams(), {"12.34", M::On},
+         {{"SIX1\r\n", "SIX1 A D 0 N N C 0 0 0 1 N      12.34      12.34       0.00 g\r\n"}}},
+        {"SIX1 overloaded", Grams(), {"250"},
+         {{"SIX1\r\n", "SIX1 A + 0 N N C 0 0 0 1 N     250.00     250.00       0.00 g\r\n"}}},
         {"wide values take more room", SettingsIn(Unit::kg, "1000000", {1, 6}), {"12345.678901"},
          {{"SI\r\n", "S S 12345.678901 kg\r\n"}}},
     };
@@ -122,7 +134,7 @@ TEST(Sics, ListsEveryCommandItAnswersAndNoOther) {
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; (end = list.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(list.substr(at, end - at));
-    ASSERT_EQ(lines.size(), 26u);
+    ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines.front(), "I0 B 0 \"@\"");
     EXPECT_EQ(lines.back(), "I0 A 2 \"SU\"");
     // Levels 0 and 1 whole, as I1 says.
@@ -133,7 +145,7 @@ TEST(Sics, ListsEveryCommandItAnswersAndNoOther) {
         const std::string command = line.substr(8, line.size() - 9);
         EXPECT_NE(sics.Reply(command, scale, now), "ES\r\n") << command;
     }
-    for (const char* other : {"SC", "ZC", "TC", "SIRU", "SNRU", "SRU", "SIX1", "M90"})
+    for (const char* other : {"SC", "ZC", "TC", "SIRU", "SNRU", "SRU", "SIX", "M90"})
         EXPECT_EQ(sics.Reply(other, scale, now), "ES\r\n") << other;
 }
 

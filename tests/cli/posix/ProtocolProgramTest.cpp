@@ -456,6 +456,12 @@ TEST_F(ProtocolProgram, WhatHostDriversSendFromTheManualsIsAnsweredAsTheManualsS
            {{"load 0.567", "motion on"}, "C", "\x02?a\r"},
            {{"motion off"}, "W", "\x02" "000.75N\r"},
            {{}, "A", "\x02\r"}}}},
+        // The form of the manual's examples: no A, the net 9 characters wide.
+        {{"--set", "sics-six1-a=off", "--set", "sics-six1-net-width=9"},
+         {"sics",
+          {{{"motion off", "load 1.5", "tare", "load 1"},
+            "SIX1\r\n",
+            "SIX1 S 0 N N C 0 0 0 1 M      1.000    -0.500      1.500 kg\r\n"}}}},
         {{"--unit", "lb", "--capacity", "30", "--division", "0.01", "--set", "ecr8217-width=5"},
          {"ecr8217", {{{"motion off", "load 0.567"}, "W", "\x02" "01.25\r"}}}},
         {pounds, {"nci", {{{"motion off", "load 0.567"}, "T\r", "\n0p4\r\x03"}, {{}, "W\r", "\n000.00lb\r\n0p4\r\x03"}}}},
