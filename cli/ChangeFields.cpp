@@ -4,6 +4,7 @@
 #include "LineText.h"
 #include "MotionNames.h"
 #include "MassText.h"
+#include "ProtocolNames.h"
 #include "WeightText.h"
 #include "Wide.h"
 
@@ -82,7 +83,7 @@ std::string WeightFieldRange(const std::string& text, Mass heaviest) {
 
 std::optional<std::string> ProtocolField(const std::string& name, std::string& error) {
     if (!RuntimeState::Knows(name))
-        return Refuse<std::string>(error, "protocol must be one of " + RuntimeState::ProtocolList());
+        return Refuse<std::string>(error, "protocol must be one of " + ProtocolNameList());
     return name;
 }
 

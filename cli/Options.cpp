@@ -5,6 +5,7 @@
 #include "MassText.h"
 #include "LineText.h"
 #include "ProtocolNames.h"
+#include "WeightFields.h"
 #include "ChangeFields.h"
 #include "Grams.h"
 #include "RuntimeState.h"
@@ -17,21 +18,15 @@ namespace {
 
 constexpr const char* Program = "simbalanza-cli";
 
-constexpr const char* Footer = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
+constexpr const char* BeforeProtocols = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
   weight KG (or load KG), load VALUE UNIT (load 5.025 lb), tare, tare clear, tare KG, tare VALUE UNIT,
   zero, key tare|zero|print|home [held] (an operator's press), motion auto|on|off, unit kg|g|lb|oz,
   protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
 It prints "ready WHERE" on standard output once it answers.
 
-Protocols (--protocol) and their lines (--line overrides them):
-  dollar   9600,8N1  any read holding "$" gets the load as "012.345" + CR (the default; load 0 to 15.000 kg)
-  sics     9600,8N1  MT-SICS levels 0 and 1, I10 I11 SIU SIX1 SNR SU, lines ending CR LF
-  nci      9600,7E1  NCI standard: W S Z H U
-  ecr      9600,7E1  NCI with "S" status lines, a weight only when valid
-  ecr8217  9600,7E1  8217 demand: W H Z T<CR> T<5 digits><CR> C A B E F, no terminator
-  sma      9600,8N1  SMA SCP-0499 level 1 and common level 2
-  toledo   9600,7E1  Toledo continuous: an 18-byte frame 10 times a second
-Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads).
+Protocols (--protocol) and their lines (--line overrides them):)";
+
+constexpr const char* AfterProtocols = R"(Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads).
 --unit, --capacity and --division make another scale (--unit lb --capacity 30 --division 0.01);
 dollar's answer and range stay the window's whatever they say.
 The scale: 15 kg by 1 g, shown in kg, stable, zero captured; a change of more than 1 g is motion for
@@ -70,6 +65,15 @@ const std::pair<const char*, std::string> Takes[] = {
 
 // A user's value inside a message: control bytes can't break the line.
 std::string Shown(const std::string& value) { return ReadableBytes(value); }
+
+// One row a protocol: its name, its line and what it speaks.
+std::string ProtocolsTable() {
+    std::string rows;
+    for (const ProtocolEntry& entry : Protocols())
+        rows += "\n  " + LeftAligned(std::string(entry.name), 9) + LeftAligned(LineText(entry.DefaultLine()), 10) +
+                std::string(entry.help);
+    return rows + "\n";
+}
 
 // A message of CLI11's or ours as one line.
 std::string OneLine(std::string text) {
@@ -141,8 +145,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                  "request holding \"$\" gets the weight as \"012.345\" and a carriage return.",
                  Program);
     app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
-    app.footer(std::string(Footer) + "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" +
-               SettingsTable());
+    app.footer(BeforeProtocols + ProtocolsTable() + AfterProtocols +
+               "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable());
     app.get_formatter()->column_width(32);
 
     bool listPorts = false, logTraffic = false;
@@ -218,14 +222,13 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
         options.mode = Options::Mode::ListPorts;
     }
     if (app.count("--protocol")) {
-        std::string names;
-        for (const std::string& name : ProtocolNames()) names += (names.empty() ? "" : ", ") + name;
-        if (!MakeProtocol(protocol)) return usage("--protocol: " + Shown(protocol) + " is none of " + names);
+        if (!FindProtocol(protocol))
+            return usage("--protocol: " + Shown(protocol) + " is none of " + ProtocolNameList());
         options.protocol = protocol;
     }
     if (app.count("--line")) {
         std::string error;
-        options.line = ParseLine(line, MakeProtocol(options.protocol)->DefaultLine(), &error);
+        options.line = ParseLine(line, FindProtocol(options.protocol)->DefaultLine(), &error);
         if (!options.line) return usage("--line: " + Shown(error));
     }
     Tunables tunables{options.scale, options.protocols};

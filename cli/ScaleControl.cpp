@@ -1,11 +1,12 @@
 #include "ScaleControl.h"
 
+#include "DollarProtocol.h"
 #include "Grams.h"
 #include "JsonChange.h"
 #include "LineText.h"
 #include "MotionNames.h"
+#include "ProtocolNames.h"
 #include "WeightText.h"
-#include "uPeso.h"
 
 namespace {
 
@@ -113,11 +114,9 @@ Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
 
 json ScaleControl::State() const {
     const RuntimeState& state = FRuntime.State();
-    const long long grams = MassGrams(state.Weighing().Instrument().Load());
-    std::string text = TextoPeso(static_cast<int>(grams));
-    text.pop_back();  // the CR
-    json fields = {{"grams", grams},
-                   {"text", text},
+    const Mass load = state.Weighing().Instrument().Load();
+    json fields = {{"grams", MassGrams(load)},
+                   {"text", DollarProtocol::LoadText(load, state.Weighing().Separator())},
                    {"separator", SeparatorName(state.Weighing().Separator())},
                    {"running", FRuntime.Running()},
                    {"where", FRuntime.Location().shown},
@@ -133,8 +132,10 @@ std::string ScaleControl::StatusLine() const {
     for (const char* name : {"grams", "text", "separator", "running", "where", "requests", "replies"})
         line += std::string(" ") + name + "=" +
                 (state[name].is_string() ? state[name].get<std::string>() : state[name].dump());
-    // "$" answers the load alone: its status line stays as it always was.
-    if (FRuntime.State().ProtocolName() == "dollar") return line;
+    // The window's scale answers the load alone: its status line stays as it always was.
+    if (const ProtocolEntry* entry = FindProtocol(FRuntime.State().ProtocolName());
+        entry && entry->loads == LoadRule::WindowRange)
+        return line;
     for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit", "motion",
                              "stable", "overload", "underload", "key_mode"}) {
         const json& value = state[name];
