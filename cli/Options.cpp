@@ -149,7 +149,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable());
     app.get_formatter()->column_width(32);
 
-    bool listPorts = false, logTraffic = false;
+    bool listPorts = false, logTraffic = false, panel = false;
     std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit, capacity,
         division;
     auto* portOption = app.add_option("--port", port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
@@ -185,6 +185,9 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     auto* controlOption =
         app.add_option("--control", control, "HTTP control interface (address 127.0.0.1 unless given; 0 picks a port)")
             ->type_name("[ADDRESS:]PORT");
+    app.add_flag("--panel", panel,
+                 "Open the browser panel: serves it on --control, or on a free port of 127.0.0.1, and opens the "
+                 "default browser at it");
 
     auto usage = [&](const std::string& message) {
         err << Program << ": " << OneLine(message) << " (see --help)\n";
@@ -263,6 +266,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
             return usage("--control: " + Shown(control) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
         options.control = endpoint;
     }
+    options.panel = panel;
+    if (panel && !options.control) options.control = Endpoint{};
     if (app.count("--scenario")) {
         if (scenario.empty()) return usage("--scenario: needs a file");
         std::string error;

@@ -6,6 +6,7 @@
 #include "LineText.h"
 #include "MotionNames.h"
 #include "ProtocolNames.h"
+#include "ScenarioDesk.h"
 #include "WeightText.h"
 
 namespace {
@@ -111,6 +112,23 @@ Control::Result ScaleControl::PressKey(const json& body) {
 Control::Result ScaleControl::Start() { return Told(FRuntime.Start()); }
 
 Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
+
+Control::Result ScaleControl::LoadScenario(const json& body) {
+    if (!FScenarios) return Control::LoadScenario(body);
+    const auto text = body.find("text");
+    const auto name = body.find("name");
+    if (text == body.end() || !text->is_string() || (name != body.end() && !name->is_string()) ||
+        body.size() != (name != body.end() ? 2u : 1u))
+        return {false, R"(give the file as "text", and its "name" if you like)"};
+    return Told(FScenarios->Load(name != body.end() ? name->get<std::string>() : "scenario", text->get<std::string>()));
+}
+
+Control::Result ScaleControl::PlayScenario(bool play) {
+    if (!FScenarios) return Control::PlayScenario(play);
+    return Told(play ? FScenarios->Play() : FScenarios->Pause());
+}
+
+json ScaleControl::ScenarioState() const { return FScenarios ? FScenarios->State() : nullptr; }
 
 json ScaleControl::State() const {
     const RuntimeState& state = FRuntime.State();

@@ -45,12 +45,17 @@ std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start
     }
     std::ostringstream whole;
     whole << in.rdbuf();
-    if (whole.str().size() > LargestFile) {
+    return ReadScenario(file, whole.str(), std::move(start), error);
+}
+
+std::optional<Scenario> ReadScenario(const std::string& file, const std::string& content, RuntimeState start,
+                                     std::string& error) {
+    if (content.size() > LargestFile) {
         error = file + ": larger than 1 MiB";
         return std::nullopt;
     }
     Scenario scenario{file, {}};
-    std::istringstream lines(whole.str());
+    std::istringstream lines(content);
     std::string text;
     bool quit = false;
     auto fail = [&](int number, const std::string& why) {

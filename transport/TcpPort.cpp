@@ -34,8 +34,8 @@ struct TcpPort::Impl {
     std::optional<tcp::socket> host;
     std::string hostName;
 
-    void Say(const std::string& event) {
-        if (onEvent) onEvent(event);
+    void Say(HostEvent kind, const std::string& event) {
+        if (onEvent) onEvent(kind, event);
     }
 
     void Drop(const std::string& why) {
@@ -43,7 +43,7 @@ struct TcpPort::Impl {
         host->shutdown(tcp::socket::shutdown_both, ignored);
         host->close(ignored);
         host.reset();
-        Say("tcp: host " + hostName + " " + why);
+        Say(HostEvent::Left, "tcp: host " + hostName + " " + why);
     }
 
     // Bytes the host has sent; false when it has left, which drops it.
@@ -79,14 +79,14 @@ struct TcpPort::Impl {
             if (host) Waiting(ignored);
             if (host) {
                 incoming.close(error);
-                Say("tcp: closed a connection from " + name + ": a host is already served");
+                Say(HostEvent::Refused, "tcp: closed a connection from " + name + ": a host is already served");
                 continue;
             }
             incoming.non_blocking(true, error);
             incoming.set_option(tcp::no_delay(true), error);
             host.emplace(std::move(incoming));
             hostName = name;
-            Say("tcp: host " + hostName + " connected");
+            Say(HostEvent::Connected, "tcp: host " + hostName + " connected");
         }
     }
 };
