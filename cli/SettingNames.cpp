@@ -96,6 +96,8 @@ const Setting Settings[] = {
      Choice("net", "always", [](Tunables& t, bool net) { t.protocols.ecr8217.bit5IsNet = net; })},
     {"ecr8217-width", "6", "6 or 5", false,
      Choice("5", "6", [](Tunables& t, bool five) { t.protocols.ecr8217.weightWidth = five ? 5 : 6; })},
+    {"ecr8217-tare", "on", "on or off", false,
+     Choice("on", "off", [](Tunables& t, bool on) { t.protocols.ecr8217.tareEnabled = on; })},
 };
 
 std::string Names() {

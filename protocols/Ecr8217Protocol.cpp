@@ -86,6 +86,7 @@ std::string Ecr8217Protocol::EndTare(Scale& scale, TimePoint now) {
     FTarePending = false;
     const std::string digits = std::move(FTareDigits);
     FTareDigits.clear();
+    if (!FSettings.tareEnabled) return {};
     if (digits.empty()) return PushbuttonTare(scale, now);
     if (digits.size() == KeyedTareDigits) return KeyedTare(digits, scale, now);
     return Status(scale, now);

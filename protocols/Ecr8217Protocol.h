@@ -13,6 +13,9 @@ struct Ecr8217Settings {
     // The weight's characters, point included: 6 as every host driver reads
     // it ("001.25"), or 5 as one of the manual's tables shows pounds ("01.25").
     std::size_t weightWidth = 6;
+    // A calibration setting: with tare off, T CR and TWWWWW CR tare nothing
+    // and get no answer.
+    bool tareEnabled = true;
 };
 
 // The 8217 ("Toledo") demand dialect: one-letter commands with no

@@ -100,6 +100,13 @@ const std::vector<Vector>& Table8217() {
              s.weightWidth = 5;
              return std::make_unique<Ecr8217Protocol>(s);
          }},
+        {"21 tare not enabled", Pounds(), {"1.5"},
+         {{"T\r", ""}, {"T00125\r", ""}, {"W", "\x02" "001.50\r"}},
+         [] {
+             Ecr8217Settings s;
+             s.tareEnabled = false;
+             return std::make_unique<Ecr8217Protocol>(s);
+         }},
         {"several at once, line endings ignored", Pounds(), {"1"}, {{"W\r\nWX", "\x02" "001.00\r\x02" "001.00\r\x02?@\r"}}},
         {"echo keeps every byte", Pounds(), {},
          {{"E", "\x02" "E\r"}, {std::string("W\r\n\x00\xff", 5), std::string("W\r\n\x00\xff", 5)}, {"ZF", "Z\x02" "F\r"}}},
