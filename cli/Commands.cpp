@@ -38,7 +38,7 @@ Command Change(Set set) {
 // the JSON field of the same name.
 std::optional<Command> Field(const std::string& field, const std::string& value, const RuntimeState& state,
                              std::string& error) {
-    Command command{Command::Kind::Change, {}};
+    Command command = Command::Of(Command::Kind::Change);
     RuntimeChange& change = command.change;
     bool read = false;
     if (field == "motion") read = (change.scale.motion = MotionField(value, error)).has_value();
@@ -71,6 +71,13 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
     const std::vector<std::string> words = Words(line);
     if (words.empty()) return Fail(error, std::string("empty line; the commands are ") + CommandList);
     const std::string& command = words[0];
+    if (IsFaultCommand(command)) {
+        auto fault = ParseFaultCommand(line, error);
+        if (!fault) return std::nullopt;
+        Command c = Command::Of(Command::Kind::Fault);
+        c.fault = *fault;
+        return c;
+    }
     const std::size_t arguments = words.size() - 1;
     if (command == "weight" || command == "load") {
         const std::string text = arguments == 0 ? std::string() : WeightWords(words);
@@ -106,7 +113,7 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
         const bool held = arguments == 2 && words[2] == "held";
         if (!key || arguments > 2 || (arguments == 2 && !held))
             return Fail(error, "key takes tare, zero, print or home, and held for a press of about 2 s");
-        Command press{Command::Kind::Key, {}};
+        Command press = Command::Of(Command::Kind::Key);
         press.key = *key;
         press.held = held;
         return press;
@@ -125,7 +132,8 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
         if (command != b.name) continue;
         if (arguments != 0) return Fail(error, command + " takes no value");
         if (command == "zero") return Change([](ScaleChange& change) { change.zero = true; });
-        return Command{b.kind, {}};
+        return Command::Of(b.kind);
     }
-    return Fail(error, "unknown command " + QuotedText(command) + "; the commands are " + CommandList);
+    return Fail(error, "unknown command " + QuotedText(command) + "; the commands are " + CommandList +
+                           ", and the faults: " + FaultCommandList);
 }

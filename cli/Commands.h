@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultCommand.h"
 #include "RuntimeChange.h"
 #include "RuntimeState.h"
 
@@ -8,14 +9,23 @@
 
 // The command language of standard input and scenario files, one command a
 // line: "load 1.250", "load 5.025 lb", "tare", "key tare", "protocol sics",
-// "status", "quit", ...
+// "status", "quit", ... and the fault commands: "delay 50", "drop next 3",
+// "unplug 1.5", ...
 struct Command {
-    enum class Kind { Change, Key, Status, Start, Stop, Quit };
+    enum class Kind { Change, Key, Status, Start, Stop, Quit, Fault };
 
     Kind kind = Kind::Change;
     RuntimeChange change;  // for Change
     Key key = Key::Tare;   // for Key
     bool held = false;     // for Key: held about 2 s
+    FaultCommand fault;    // for Fault
+
+    // A command of `kind` with the rest left as it starts.
+    static Command Of(Kind kind) {
+        Command command;
+        command.kind = kind;
+        return command;
+    }
 };
 
 // The commands, for messages.

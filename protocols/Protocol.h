@@ -53,4 +53,7 @@ public:
     virtual KeyPress KeyPressed(Key key, bool /*held*/, Scale& scale, TimePoint now) {
         return {scale.RunKey(key, now), {}};
     }
+
+    // What a freshly switched-on scale sends unasked; most send nothing.
+    virtual std::string PowerUp(const Scale&, TimePoint) { return {}; }
 };

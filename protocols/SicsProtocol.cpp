@@ -145,6 +145,8 @@ std::string SicsProtocol::SerialNumber(const std::string&, Scale&, TimePoint) {
     return Line("I4 A " + SicsQuoted(FSettings.serialNumber));
 }
 
+std::string SicsProtocol::PowerUp(const Scale&, TimePoint) { return Line("I4 A " + SicsQuoted(FSettings.serialNumber)); }
+
 std::string SicsProtocol::SoftwareId(const std::string&, Scale&, TimePoint) {
     return Line("I5 A " + SicsQuoted(FSettings.softwareId));
 }

@@ -45,6 +45,8 @@ public:
     std::string Reply(const std::string& request, Scale& scale, TimePoint now) override;
     std::string Due(Scale& scale, TimePoint now) override;
     std::optional<TimePoint> NextDue(const Scale& scale, TimePoint now) const override;
+    // A balance switched on says who it is, as its I4 answer.
+    std::string PowerUp(const Scale&, TimePoint) override;
 
     // Runs the key's function unless the K mode keeps it from the keys,
     // with the lines that mode sends the host about it.

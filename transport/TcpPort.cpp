@@ -28,11 +28,14 @@ struct TcpPort::Impl {
     asio::io_context context;  // owns the sockets; never run: every call is synchronous
     tcp::acceptor acceptor{context};
     EventHandler onEvent;
+    std::function<void()> onHostLeft;
+    bool leftUnhandled = false;  // writes wait for HostLeftHandled
     // The worker polls and reads, the main thread writes; Asio sockets take
     // one caller at a time.
     std::mutex mutex;
     std::optional<tcp::socket> host;
     std::string hostName;
+    tcp::endpoint bound;
 
     void Say(HostEvent kind, const std::string& event) {
         if (onEvent) onEvent(kind, event);
@@ -44,6 +47,10 @@ struct TcpPort::Impl {
         host->close(ignored);
         host.reset();
         Say(HostEvent::Left, "tcp: host " + hostName + " " + why);
+        if (onHostLeft) {
+            leftUnhandled = true;
+            onHostLeft();
+        }
     }
 
     // Bytes the host has sent; false when it has left, which drops it.
@@ -65,9 +72,25 @@ struct TcpPort::Impl {
         return true;
     }
 
+    void Listen(const tcp::endpoint& endpoint) {
+        try {
+            acceptor.open(endpoint.protocol());
+            if (const auto refused = ReserveListeningPort(acceptor)) throw boost::system::system_error(refused);
+            acceptor.bind(endpoint);
+            acceptor.listen();
+            acceptor.non_blocking(true);
+            bound = acceptor.local_endpoint();
+        } catch (const boost::system::system_error& e) {
+            boost::system::error_code ignored;
+            acceptor.close(ignored);
+            throw ETcpPort("can't listen on " + Text(endpoint) + ": " + e.code().message());
+        }
+    }
+
     // Takes every connection that waits: the first becomes the host if there
     // is none, the others are closed at once.
     void AcceptWaiting() {
+        if (!acceptor.is_open()) return;
         for (;;) {
             boost::system::error_code error;
             tcp::socket incoming = acceptor.accept(error);
@@ -97,26 +120,34 @@ TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler o
     boost::system::error_code error;
     const asio::ip::address ip = asio::ip::make_address(address, error);
     if (error) throw ETcpPort(address + " is no IP address");
-    const tcp::endpoint endpoint(ip, port);
-    const std::string where = Text(endpoint);
-    try {
-        FImpl->acceptor.open(endpoint.protocol());
-        if (const auto refused = ReserveListeningPort(FImpl->acceptor))
-            throw boost::system::system_error(refused);
-        FImpl->acceptor.bind(endpoint);
-        FImpl->acceptor.listen();
-        FImpl->acceptor.non_blocking(true);
-    } catch (const boost::system::system_error& e) {
-        throw ETcpPort("can't listen on " + where + ": " + e.code().message());
-    }
+    FImpl->Listen(tcp::endpoint(ip, port));
 }
 
 TcpPort::~TcpPort() = default;
 
-std::string TcpPort::Address() const {
-    boost::system::error_code error;
-    const tcp::endpoint endpoint = FImpl->acceptor.local_endpoint(error);
-    return error ? std::string() : Text(endpoint);
+void TcpPort::OnHostLeft(std::function<void()> handler) {
+    std::lock_guard lock(FImpl->mutex);
+    FImpl->onHostLeft = std::move(handler);
+}
+
+void TcpPort::HostLeftHandled() {
+    std::lock_guard lock(FImpl->mutex);
+    FImpl->leftUnhandled = false;
+}
+
+// Kept while unplugged: the address comes back the same.
+std::string TcpPort::Address() const { return Text(FImpl->bound); }
+
+void TcpPort::Unplug() {
+    std::lock_guard lock(FImpl->mutex);
+    if (FImpl->host) FImpl->Drop("disconnected: unplugged");
+    boost::system::error_code ignored;
+    FImpl->acceptor.close(ignored);
+}
+
+void TcpPort::Plug() {
+    std::lock_guard lock(FImpl->mutex);
+    if (!FImpl->acceptor.is_open()) FImpl->Listen(FImpl->bound);
 }
 
 THandle TcpPort::Open(const std::string&, int&) { return Connection; }
@@ -155,7 +186,7 @@ bool TcpPort::Lost(THandle) {
 
 void TcpPort::Write(THandle, const std::string& bytes) {
     std::lock_guard lock(FImpl->mutex);
-    if (!FImpl->host) return;
+    if (!FImpl->host || FImpl->leftUnhandled) return;
     // Non-blocking, as on a serial port: what the host's side can't take now is dropped.
     boost::system::error_code error;
     FImpl->host->write_some(asio::buffer(bytes), error);
