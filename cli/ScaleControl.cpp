@@ -100,6 +100,7 @@ Control::Result ScaleControl::Change(const json& fields) {
 }
 
 Outcome ScaleControl::Press(Key key, bool held) {
+    if (FFaults && !FFaults->Powered()) return {false, "the scale is switched off: no key does anything"};
     const KeyResult result = FRuntime.PressKey(key, held);
     const std::string refusal = KeyRefusal(key, result, FRuntime.State().ProtocolName());
     if (!refusal.empty()) return {false, refusal};

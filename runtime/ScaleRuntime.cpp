@@ -70,8 +70,8 @@ Outcome ScaleRuntime::Stop() {
 KeyResult ScaleRuntime::PressKey(Key key, bool held) {
     const TimePoint now = Now();
     Protocol::KeyPress press = FProtocol->KeyPressed(key, held, FState.Weighing().Instrument(), now);
-    // A stopped scale's keys still work; only nobody hears of them.
-    if (FEnlace) Send(TrafficEvent::Kind::Unasked, std::move(press.unasked), now);
+    // A stopped or unplugged scale's keys still work; only nobody hears of them.
+    if (FEnlace && FAnswering) Send(TrafficEvent::Kind::Unasked, std::move(press.unasked), now);
     StateChanged();
     DueChanged();
     return press.result;

@@ -109,6 +109,16 @@ TEST_F(OperatorKeysProgram, KeyPressesActOrAreToldToTheHostAsTheKModeSays) {
     ASSERT_EQ(host->Ask("@\r\n", serial.size()), serial);
     EXPECT_EQ(cli.Command("key tare").rfind("ok ", 0), 0u);
     EXPECT_TRUE(Silent());
+
+    // A switched-off scale's keys do nothing, and it tells the host nothing.
+    ASSERT_EQ(cli.Command("tare clear").rfind("ok ", 0), 0u);
+    ASSERT_EQ(host->Ask("K 3\r\n", 5), "K A\r\n");
+    ASSERT_EQ(cli.Command("power off").rfind("ok ", 0), 0u);
+    EXPECT_EQ(cli.Command("key tare").rfind("error: the scale is switched off", 0), 0u);
+    EXPECT_TRUE(Silent());
+    ASSERT_EQ(cli.Command("power on").rfind("ok ", 0), 0u);
+    EXPECT_EQ(host->Receive(serial.size(), 2s), serial);
+    EXPECT_EQ(Status("tare"), "none");
 }
 
 // Without MT-SICS the keys work as on any scale; Toledo's print key asks for a print.
