@@ -39,7 +39,8 @@ std::size_t MostFor(const std::string& request) {
     if (name == "dollar") return 8;
     if (name == "sics") return 400;                                   // the I0 list
     if (name == "nci" || name == "ecr") return (Count(request, "\r\n") + 1) * 20;
-    if (name == "ecr8217") return request.size() * 10;                // echo or one reply a byte
+    // Echo or one reply a byte, and the status of a T that came before.
+    if (name == "ecr8217") return (request.size() + 1) * 10;
     if (name == "sma") return Count(request, "\r") * 20;
     return 0;                                                        // toledo answers nothing
 }
@@ -49,6 +50,7 @@ std::size_t MostUnasked() {
     if (name == "sics") return 40;
     if (name == "sma") return 20;
     if (name == "toledo") return 18;
+    if (name == "ecr8217") return 4;  // a bare T's status, once its pause is over
     return 0;
 }
 
