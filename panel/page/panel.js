@@ -248,8 +248,9 @@ setInterval(drawChart, 1000);
 
 // ---- The scenario ----
 
+// The newest scenario heard of, and the one whose steps are in the list.
 let scenarioLoaded = 0;
-let scenarioSteps = [];
+let stepsShown = 0;
 
 async function loadScenario(file) {
   if (!file) return;
@@ -258,9 +259,13 @@ async function loadScenario(file) {
   if (answer) showSteps(answer);
 }
 
+// The answer to the load and the feed's news of it both come: the list is
+// drawn once, and an answer about an older one is dropped.
 function showSteps(scenario) {
+  if (scenario.loaded < scenarioLoaded) return;
   scenarioLoaded = scenario.loaded;
-  scenarioSteps = scenario.steps;
+  if (stepsShown === scenario.loaded) return markStep(scenario);
+  stepsShown = scenario.loaded;
   $("scenario-steps").replaceChildren(...scenario.steps.map((step) => {
     const li = document.createElement("li");
     const at = document.createElement("span");

@@ -121,8 +121,10 @@ def browser():
         # Chromium's sandbox refuses to run as root; nowhere else.
         options.add_argument("--no-sandbox")
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
-    driver.set_page_load_timeout(10)
-    driver.set_script_timeout(10)
+    # Bounded, but with room for a machine busy with other suites: a renderer
+    # that is slow to start has taken over 10 s there.
+    driver.set_page_load_timeout(30)
+    driver.set_script_timeout(30)
     yield driver
     driver.quit()
     shutil.rmtree(profile, ignore_errors=True)
