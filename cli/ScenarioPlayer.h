@@ -36,6 +36,7 @@ public:
 
 private:
     void Next();
+    void PlayStep();
 
     boost::asio::steady_timer FTimer;
     ScaleControl& FControl;

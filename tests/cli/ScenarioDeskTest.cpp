@@ -99,10 +99,11 @@ TEST_F(ScenarioDeskTest, APauseStopsTheScenariosClock) {
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "scenario two.txt: played 2 steps; the scale keeps running\n");
 
-    // Played to its end, it plays again from its first step.
+    // Played to its end, it plays again from its first step; one due at once
+    // is in force before the loop turns, so before any request is answered.
     ASSERT_TRUE(desk.Play().ok);
-    EXPECT_EQ(desk.Summary()["next"], 0);
-    ASSERT_TRUE(RunUntil([&] { return Grams() == 1000; }));
+    EXPECT_EQ(desk.Summary()["next"], 1);
+    EXPECT_EQ(Grams(), 1000);
     ASSERT_TRUE(RunUntil([&] { return desk.Summary()["finished"] == true; }));
     EXPECT_EQ(Grams(), 2000);
 }
