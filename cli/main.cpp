@@ -7,6 +7,7 @@
 #include "Options.h"
 #include "ScenarioPlayer.h"
 #include "Session.h"
+#include "StandardStreams.h"
 #include "StopRequests.h"
 #include "TcpPort.h"
 #include "TrafficLog.h"
@@ -33,6 +34,13 @@ void Print(const std::string& line) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
+
+// What the scale answers on stdout and logs on stderr, each written by a
+// thread of its own: neither stream can hold up the host's replies.
+struct Output {
+    LineBacklog answers;
+    LineBacklog log;
+};
 
 void Fail(const std::string& message) { std::cerr << Program << ": " << message << '\n'; }
 
@@ -64,7 +72,7 @@ int ListPorts() {
 }
 
 // Answers until asked to end; the exit status.
-int Serve(const Options& options, TrafficLog& log) {
+int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     ConsoleLoop loop;
     // From the start, so that a request to end never leaves a link behind.
     StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
@@ -111,8 +119,11 @@ int Serve(const Options& options, TrafficLog& log) {
 
     DueTimer due(loop.Context(), session);
     session.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
-    ConsoleInput input(loop.Context(), [&session](const std::string& line) { Print(session.Execute(line)); });
-    Print("ready " + session.Shown() + (control ? " control " + control->Address() : ""));
+    ConsoleInput input(loop.Context(),
+                       {[&session, &answers](const std::string& line) { answers.Add(session.Execute(line)); },
+                        [&answers](std::chrono::milliseconds limit) { return answers.Drain(limit); },
+                        {}});
+    answers.Add("ready " + session.Shown() + (control ? " control " + control->Address() : ""));
     // Its times count from the moment a script sees "ready".
     std::optional<ScenarioPlayer> scenario;
     if (options.scenario) scenario.emplace(loop.Context(), session, log, *options.scenario);
@@ -124,20 +135,26 @@ int Serve(const Options& options, TrafficLog& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenClosedStandardStreams();
     const auto start = std::chrono::steady_clock::now();
     Options options;
     if (const auto status = ParseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
     if (options.mode == Options::Mode::ListPorts) return ListPorts();
 
     const TrafficLog::Format format = options.logFormat;
-    LineBacklog backlog(WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); });
-    TrafficLog log(backlog, format, options.log, start);
-    const int status = Serve(options, log);
-    // The port is free and the link gone by now: a stderr that nobody reads
-    // must not keep the program alive.
-    if (!backlog.Drain(std::chrono::seconds(1))) {
-        std::fflush(stdout);
-        std::_Exit(status);
-    }
+    Output output{{WriteToStandardOutput,
+                   [](std::uint64_t n) {
+                       return "error: dropped " + std::to_string(n) + " answers that stdout couldn't take in time";
+                   }},
+                  {WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); }}};
+    TrafficLog log(output.log, format, options.log, start);
+    const int status = Serve(options, output.answers, log);
+    // The port is free and the link gone by now: a stdout or stderr that
+    // nobody reads must not keep the program alive.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto left = [end] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    };
+    if (!output.answers.Drain(left()) || !output.log.Drain(left())) std::_Exit(status);
     return status;
 }

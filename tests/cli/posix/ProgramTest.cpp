@@ -27,19 +27,6 @@ protected:
     static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
 };
 
-// A TCP port nobody listens on now, found by binding 0 and letting it go.
-unsigned short FreeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    socklen_t size = sizeof at;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-    ::close(fd);
-    return ntohs(at.sin_port);
-}
-
 bool Listening(unsigned short port) {
     try {
         Host::Tcp("127.0.0.1:" + std::to_string(port));
