@@ -20,19 +20,25 @@ std::string LinkTarget(const std::string& path) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
-// A link we may replace: one to a pseudo-terminal that no longer exists.
-bool IsLeftOver(const std::string& path) {
+// A link we may replace: one to a pseudo-terminal that no longer exists, or
+// to the one just made for us. The system gives a freed pseudo-terminal's
+// number to the next that asks, so a run killed before it could remove its
+// link usually leaves it pointing at the next run's own host end: that
+// terminal was free a moment ago, so no other program can be served there.
+bool IsLeftOver(const std::string& path, int ourHostEnd) {
     struct stat own{};
     if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return false;
     if (LinkTarget(path).rfind("/dev/pts/", 0) != 0) return false;
     struct stat target{};
-    return ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
+    if (::stat(path.c_str(), &target) != 0) return errno == ENOENT;
+    struct stat ours{};
+    return ::fstat(ourHostEnd, &ours) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == ours.st_rdev;
 }
 
-void MakeLink(const std::string& target, const std::string& path) {
+void MakeLink(const std::string& target, const std::string& path, int ourHostEnd) {
     if (::symlink(target.c_str(), path.c_str()) == 0) return;
     if (errno != EEXIST) throw EVirtualPair(Reason("can't make the link " + path));
-    if (!IsLeftOver(path))
+    if (!IsLeftOver(path, ourHostEnd))
         throw EVirtualPair(path + " already exists; it is left as it is (remove it or choose another path)");
     // Made aside and renamed over, so the path never points nowhere or elsewhere.
     const std::string aside = path + ".new" + std::to_string(::getpid());
@@ -72,7 +78,7 @@ VirtualPair::VirtualPair(const std::string& linkPath) {
             ::tcsetattr(slave, TCSANOW, &tio);
         }
         if (!linkPath.empty()) {
-            MakeLink(FHostEnd, linkPath);
+            MakeLink(FHostEnd, linkPath, slave);
             FLinkPath = linkPath;
         }
     } catch (...) {

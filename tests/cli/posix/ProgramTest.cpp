@@ -154,7 +154,10 @@ TEST_F(Program, AnExistingPathIsLeftAsItIsAndRefused) {
     std::ofstream(file) << "keep me";
     fs::create_symlink("/etc/hostname", scratch.Path("elsewhere"));
     fs::create_directory(scratch.Path("folder"));
-    for (const char* name : {"file", "elsewhere", "folder"}) {
+    // Another program's pseudo-terminal, in use.
+    PtyPair other;
+    fs::create_symlink(other.DevicePath(), scratch.Path("terminal"));
+    for (const char* name : {"file", "elsewhere", "folder", "terminal"}) {
         const std::string path = scratch.Path(name);
         const auto before = fs::symlink_status(path).type();
         Cli cli({"--virtual", path});
@@ -179,6 +182,22 @@ TEST_F(Program, ALinkLeftByAKilledRunIsTakenOver) {
     ASSERT_TRUE(where);
     EXPECT_EQ(fs::read_symlink(link), *where);
     EXPECT_EQ(Host::Terminal(link).Ask("$"), "000.000\r");
+}
+
+TEST_F(Program, TheNextRunTakesOverTheLinkOfARunKilledJustBefore) {
+    const Scratch scratch;
+    const std::string link = scratch.Path("scale");
+    for (int round = 0; round < 5; ++round) {
+        // The freed pseudo-terminal usually comes back to the next run.
+        Cli cli({"--virtual", link});
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where) << "round " << round << ": " << cli.ErrorLine(100ms).value_or("");
+        EXPECT_EQ(fs::read_symlink(link), *where) << "round " << round;
+        EXPECT_EQ(Host::Terminal(link).Ask("$"), "000.000\r") << "round " << round;
+        cli.Process().Signal(SIGKILL);
+        ASSERT_TRUE(cli.Process().Wait(5s));
+        ASSERT_TRUE(fs::is_symlink(link)) << "round " << round << ": a killed run leaves its link";
+    }
 }
 
 TEST_F(Program, SignalsFreeThePortRemoveTheLinkAndEndWithZero) {
