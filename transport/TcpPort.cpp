@@ -33,6 +33,10 @@ struct TcpPort::Impl {
     std::mutex mutex;
     std::optional<tcp::socket> host;
     std::string hostName;
+    // The rest of a reply the host's side took only part of: it goes out
+    // before anything else, so that the host never gets half a reply
+    // spliced onto the next.
+    std::string unsent;
 
     void Say(const std::string& event) {
         if (onEvent) onEvent(event);
@@ -43,7 +47,17 @@ struct TcpPort::Impl {
         host->shutdown(tcp::socket::shutdown_both, ignored);
         host->close(ignored);
         host.reset();
+        unsent.clear();
         Say("tcp: host " + hostName + " " + why);
+    }
+
+    // Sends what it can of a reply begun before; true when none is left.
+    bool SendUnsent() {
+        if (unsent.empty()) return true;
+        boost::system::error_code error;
+        const std::size_t n = host->write_some(asio::buffer(unsent), error);
+        unsent.erase(0, error ? 0 : n);
+        return unsent.empty();
     }
 
     // Bytes the host has sent; false when it has left, which drops it.
@@ -130,6 +144,7 @@ bool TcpPort::BytesWaiting(THandle, std::size_t& count) {
     std::lock_guard lock(FImpl->mutex);
     FImpl->AcceptWaiting();
     count = 0;
+    if (FImpl->host) FImpl->SendUnsent();
     if (FImpl->host && !FImpl->Waiting(count)) count = 0;
     return true;
 }
@@ -155,10 +170,12 @@ bool TcpPort::Lost(THandle) {
 
 void TcpPort::Write(THandle, const std::string& bytes) {
     std::lock_guard lock(FImpl->mutex);
-    if (!FImpl->host) return;
-    // Non-blocking, as on a serial port: what the host's side can't take now is dropped.
+    // Non-blocking, as on a serial port: a reply the host's side can't take
+    // now is dropped whole; one it takes in part is finished later.
+    if (!FImpl->host || !FImpl->SendUnsent()) return;
     boost::system::error_code error;
-    FImpl->host->write_some(asio::buffer(bytes), error);
+    const std::size_t n = FImpl->host->write_some(asio::buffer(bytes), error);
+    if (!error && n < bytes.size()) FImpl->unsent.assign(bytes, n);
 }
 
 void TcpPort::Close(THandle) {
