@@ -154,4 +154,24 @@ TEST_F(StandardStreams, NeitherAStdoutNobodyReadsNorAFloodOfCommandsHoldsUpTheSc
     }
 }
 
+TEST_F(StandardStreams, TheLogOfAFloodThatStderrCantTakeStaysSmall) {
+    const std::string where = "127.0.0.1:" + std::to_string(FreeTcpPort());
+    // Its stderr is never read.
+    ChildProcess cli(Redirected("", {"--tcp", where, "--log"}), true);
+    std::optional<Host> host = Connect(where);
+    ASSERT_TRUE(host);
+    const std::size_t before = ResidentBytesOf(cli.Pid());
+    std::size_t peak = before;
+    // No line end ever comes: every read is logged as it is.
+    const std::string flood(4096, '\xff');
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end && host->Send(flood)) {
+        peak = std::max(peak, ResidentBytesOf(cli.Pid()));
+        if (peak - before > (256u << 20)) break;
+    }
+    EXPECT_LT(peak - before, 8u << 20) << "memory grew from " << before << " to " << peak;
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.Wait(3s), 0);
+}
+
 }  // namespace
