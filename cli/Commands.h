@@ -1,6 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "RuntimeChange.h"
+#include "RuntimeState.h"
 
 #include <optional>
 #include <string>
@@ -11,13 +12,13 @@ struct Command {
     enum class Kind { Change, Status, Start, Stop, Quit };
 
     Kind kind = Kind::Change;
-    // For Change: the fields, as the control interface's PUT /state takes them.
-    nlohmann::json change;
+    RuntimeChange change;  // for Change
 };
 
 // The commands, for messages.
 extern const char* const CommandList;
 
-// One line as a command; nothing, with `error` saying what is wrong, when it
-// is none. A load is checked against `maxGrams`, the rest when applied.
-std::optional<Command> ParseCommand(const std::string& line, int maxGrams, std::string& error);
+// One line as a command for a scale in `state`; nothing, with `error` saying
+// what is wrong, when it is none. What depends on the moment (a load beyond
+// the range, a zero too far away) is left to the change itself.
+std::optional<Command> ParseCommand(const std::string& line, const RuntimeState& state, std::string& error);

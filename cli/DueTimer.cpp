@@ -10,16 +10,16 @@ constexpr auto Least = std::chrono::milliseconds(1);
 
 }  // namespace
 
-DueTimer::DueTimer(boost::asio::io_context& context, Session& session) : FTimer(context), FSession(session) {
-    FSession.OnDueChanged([this] { Arm(); });
+DueTimer::DueTimer(boost::asio::io_context& context, ScaleRuntime& runtime) : FTimer(context), FRuntime(runtime) {
+    FRuntime.OnDueChanged([this] { Arm(); });
     Arm();
 }
 
-DueTimer::~DueTimer() { FSession.OnDueChanged({}); }
+DueTimer::~DueTimer() { FRuntime.OnDueChanged({}); }
 
 void DueTimer::Arm() {
     FTimer.cancel();
-    const auto next = FSession.NextDue();
+    const auto next = FRuntime.NextDue();
     if (!next) return;
     FTimer.expires_at(std::max(*next, Scale::Clock::now() + Least));
     FTimer.async_wait([this](const boost::system::error_code& error) {
@@ -28,6 +28,6 @@ void DueTimer::Arm() {
 }
 
 void DueTimer::Fired() {
-    FSession.SendDue();
+    FRuntime.SendDue();
     Arm();
 }

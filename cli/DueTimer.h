@@ -1,15 +1,15 @@
 #pragma once
 
 #include "AsioContext.h"
-#include "Session.h"
+#include "ScaleRuntime.h"
 
 #include <boost/asio/steady_timer.hpp>
 
-// Sends a session's unasked output (continuous frames, a stream, the end of
+// Sends a running scale's unasked output (continuous frames, a stream, the end of
 // a wait) on the main thread, at the moments the protocol names.
 class DueTimer {
 public:
-    DueTimer(boost::asio::io_context& context, Session& session);
+    DueTimer(boost::asio::io_context& context, ScaleRuntime& runtime);
     ~DueTimer();
     DueTimer(const DueTimer&) = delete;
     DueTimer& operator=(const DueTimer&) = delete;
@@ -19,5 +19,5 @@ private:
     void Fired();
 
     boost::asio::steady_timer FTimer;
-    Session& FSession;
+    ScaleRuntime& FRuntime;
 };

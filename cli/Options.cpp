@@ -5,7 +5,9 @@
 #include "MassText.h"
 #include "LineText.h"
 #include "ProtocolNames.h"
-#include "ScaleState.h"
+#include "ChangeFields.h"
+#include "Grams.h"
+#include "RuntimeState.h"
 #include "SettingNames.h"
 #include "WeightText.h"
 
@@ -234,7 +236,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     if (const std::optional<int> refused = ParseScale(app, unit, capacity, division, options.scale, usage))
         return refused;
     if (!weight.empty() || app.count("--weight")) {
-        const int maxGrams = ScaleState(options.protocol, 0, '.', options.scale).MaxGrams();
+        const int maxGrams = MaxGramsUnder(RuntimeState(RuntimeSettingsOf(options)), options.protocol);
         const auto grams = ParseKilograms(weight, maxGrams);
         if (!grams) return usage("--weight: " + Shown(weight) + " is not a weight of " + LoadRange(maxGrams));
         options.grams = *grams;
@@ -259,11 +261,14 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     }
     if (app.count("--scenario")) {
         if (scenario.empty()) return usage("--scenario: needs a file");
-        ScaleState start(options.protocol, options.grams, options.separator, options.scale);
-        if (options.line) start.Apply({{"line", LineText(*options.line)}}, Scale::TimePoint{});
         std::string error;
-        options.scenario = LoadScenario(scenario, start, error);
+        options.scenario = LoadScenario(scenario, RuntimeState(RuntimeSettingsOf(options)), error);
         if (!options.scenario) return usage("--scenario: " + error);
     }
     return std::nullopt;
+}
+
+RuntimeSettings RuntimeSettingsOf(const Options& options) {
+    return {options.protocol, options.line,         options.scale,
+            options.protocols, GramsMass(options.grams), options.separator};
 }

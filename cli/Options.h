@@ -2,6 +2,7 @@
 
 #include "LineSettings.h"
 #include "ProtocolSettings.h"
+#include "RuntimeSettings.h"
 #include "ScaleSettings.h"
 #include "Scenario.h"
 #include "TrafficLog.h"
@@ -44,6 +45,9 @@ struct Options {
     ScaleSettings scale;               // --unit, --capacity, --division, --set
     ProtocolSettings protocols;        // --set
 };
+
+// How the scale the options ask for starts.
+RuntimeSettings RuntimeSettingsOf(const Options& options);
 
 // Reads the command line into `options`. When the program must end at once
 // (--help, --version, a usage error) it says so on `out` or `err` and gives

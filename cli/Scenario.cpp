@@ -71,7 +71,7 @@ bool ReadSmallFile(const std::string& file, std::string& content, std::string& e
 
 }  // namespace
 
-std::optional<Scenario> LoadScenario(const std::string& file, ScaleState start, std::string& error) {
+std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start, std::string& error) {
     std::string whole;
     if (!ReadSmallFile(file, whole, error)) return std::nullopt;
     // An editor's byte-order mark is no part of the first step.
@@ -97,15 +97,15 @@ std::optional<Scenario> LoadScenario(const std::string& file, ScaleState start, 
         if (quit) return fail(number, "nothing runs after quit");
         const std::string commandText = end == std::string::npos ? "" : text.substr(end);
         std::string why;
-        const auto command = ParseCommand(commandText, start.MaxGrams(), why);
+        const auto command = ParseCommand(commandText, start, why);
         if (!command) return fail(number, why);
         if (command->kind == Command::Kind::Status) return fail(number, "status has no place in a scenario");
         if (command->kind == Command::Kind::Quit) quit = true;
         if (command->kind == Command::Kind::Change) {
-            const Control::Result applied = start.Apply(command->change, Scale::TimePoint{} + *ms * std::chrono::milliseconds(1));
+            const Outcome applied = start.Apply(command->change, Scale::TimePoint{} + *ms * std::chrono::milliseconds(1));
             if (!applied.ok) return fail(number, applied.error);
         }
-        scenario.steps.push_back({std::chrono::milliseconds(*ms), number, commandText});
+        scenario.steps.push_back({std::chrono::milliseconds(*ms), number, commandText, command->kind});
     }
     return scenario;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ScaleState.h"
+#include "Commands.h"
+#include "RuntimeState.h"
 
 #include <chrono>
 #include <optional>
@@ -12,6 +13,7 @@ struct ScenarioStep {
     std::chrono::milliseconds at{0};
     int line = 0;          // in the file, for messages
     std::string command;   // as standard input takes it
+    Command::Kind kind = Command::Kind::Change;
 };
 
 struct Scenario {
@@ -22,4 +24,4 @@ struct Scenario {
 // Reads `file` ("1.5 load 1.250" a line; blank lines and "#" comments
 // skipped) and plays it in advance on a copy of `start`, so that every step
 // is known to apply. Nothing, with `error` as "FILE:LINE: reason", otherwise.
-std::optional<Scenario> LoadScenario(const std::string& file, ScaleState start, std::string& error);
+std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start, std::string& error);

@@ -1,7 +1,8 @@
 #include "ScenarioPlayer.h"
 
-ScenarioPlayer::ScenarioPlayer(boost::asio::io_context& context, Session& session, TrafficLog& log, Scenario scenario)
-    : FTimer(context), FSession(session), FLog(log), FScenario(std::move(scenario)),
+ScenarioPlayer::ScenarioPlayer(boost::asio::io_context& context, ScaleControl& control, TrafficLog& log,
+                               Scenario scenario)
+    : FTimer(context), FControl(control), FLog(log), FScenario(std::move(scenario)),
       FStart(std::chrono::steady_clock::now()) {
     Next();
 }
@@ -17,10 +18,12 @@ void ScenarioPlayer::Next() {
         if (error) return;
         const ScenarioStep& step = FScenario.steps[FNext++];
         // Checked in advance; a command from stdin or HTTP since may still
-        // have made it impossible.
-        const std::string answer = FSession.Execute(step.command);
-        if (answer.rfind("error: ", 0) == 0)
-            FLog.Event("scenario " + FScenario.file + ":" + std::to_string(step.line) + ": " + answer);
-        if (answer != "ok quit") Next();
+        // have made it impossible, so it is read against the scale as it is now.
+        std::string why;
+        const auto command = ParseCommand(step.command, FControl.Runtime().State(), why);
+        const Outcome outcome = command ? FControl.Perform(*command) : Outcome{false, why};
+        if (!outcome.ok)
+            FLog.Event("scenario " + FScenario.file + ":" + std::to_string(step.line) + ": error: " + outcome.error);
+        if (step.kind != Command::Kind::Quit) Next();
     });
 }

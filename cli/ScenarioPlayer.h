@@ -2,7 +2,7 @@
 
 #include "AsioContext.h"
 #include "Scenario.h"
-#include "Session.h"
+#include "ScaleControl.h"
 #include "TrafficLog.h"
 
 #include <boost/asio/steady_timer.hpp>
@@ -11,7 +11,7 @@
 // moment it is made, then leaves the scale as the last step left it.
 class ScenarioPlayer {
 public:
-    ScenarioPlayer(boost::asio::io_context& context, Session& session, TrafficLog& log, Scenario scenario);
+    ScenarioPlayer(boost::asio::io_context& context, ScaleControl& control, TrafficLog& log, Scenario scenario);
     ScenarioPlayer(const ScenarioPlayer&) = delete;
     ScenarioPlayer& operator=(const ScenarioPlayer&) = delete;
 
@@ -19,7 +19,7 @@ private:
     void Next();
 
     boost::asio::steady_timer FTimer;
-    Session& FSession;
+    ScaleControl& FControl;
     TrafficLog& FLog;
     Scenario FScenario;
     std::size_t FNext = 0;

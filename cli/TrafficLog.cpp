@@ -7,22 +7,26 @@
 TrafficLog::TrafficLog(LineBacklog& out, Format format, bool traffic, std::chrono::steady_clock::time_point start)
     : FOut(out), FFormat(format), FTraffic(traffic), FStart(start) {}
 
-long long TrafficLog::Milliseconds() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart).count();
+long long TrafficLog::Milliseconds(std::chrono::steady_clock::time_point at) const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at - FStart).count();
+}
+
+void TrafficLog::OnTraffic(const TrafficEvent& event) {
+    if (FTraffic) Add(event.kind == TrafficEvent::Kind::Request ? "rx" : "tx", event.bytes, event.at);
 }
 
 void TrafficLog::Event(const std::string& text) {
     if (FFormat == Format::Json) {
         // A port name needn't be UTF-8.
-        FOut.Add(nlohmann::ordered_json{{"ms", Milliseconds()}, {"event", text}}.dump(
+        FOut.Add(nlohmann::ordered_json{{"ms", Milliseconds(std::chrono::steady_clock::now())}, {"event", text}}.dump(
             -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     } else {
         FOut.Add(text);
     }
 }
 
-void TrafficLog::Add(const char* direction, std::string_view bytes) {
-    const auto ms = Milliseconds();
+void TrafficLog::Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at) {
+    const auto ms = Milliseconds(at);
     if (FFormat == Format::Json) {
         const nlohmann::ordered_json line = {
             {"ms", ms}, {"dir", direction}, {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineBacklog.h"
+#include "ScaleObserver.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,29 +15,26 @@
 //   json: {"ms":1234,"dir":"rx","text":"$<CR>","hex":"24 0d"}
 // Events (a port lost, a host turned away) are lines of their own, always:
 //   text: "port lost: ttyUSB0"   json: {"ms":1234,"event":"port lost: ttyUSB0"}
-class TrafficLog {
+class TrafficLog final : public ScaleObserver {
 public:
     enum class Format { Text, Json };
 
     TrafficLog(LineBacklog& out, Format format, bool traffic, std::chrono::steady_clock::time_point start);
 
+    // A running scale's traffic and port events.
+    void OnTraffic(const TrafficEvent& event) override;
+    void OnPort(const PortEvent& event) override { Event(event.text); }
     // Any thread.
-    void Received(std::string_view bytes) {
-        if (FTraffic) Add("rx", bytes);
-    }
-    void Sent(std::string_view bytes) {
-        if (FTraffic) Add("tx", bytes);
-    }
     void Event(const std::string& text);
 
     // The line that stands for `dropped` lines the backlog couldn't hold.
     static std::string DropNotice(Format format, std::uint64_t dropped);
 
 private:
-    void Add(const char* direction, std::string_view bytes);
+    void Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at);
+    long long Milliseconds(std::chrono::steady_clock::time_point at) const;
 
     LineBacklog& FOut;
-    long long Milliseconds() const;
 
     Format FFormat;
     bool FTraffic;

@@ -5,14 +5,14 @@
 #include "DueTimer.h"
 #include "LineBacklog.h"
 #include "Options.h"
+#include "ScaleControl.h"
+#include "ScaleRuntime.h"
 #include "ScenarioPlayer.h"
-#include "Session.h"
 #include "StandardStreams.h"
 #include "StopRequests.h"
 #include "TcpPort.h"
 #include "TrafficLog.h"
 #include "VirtualPair.h"
-#include "uPeso.h"
 #include "uPuertos.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -77,11 +77,11 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     // From the start, so that a request to end never leaves a link behind.
     StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
 
-    // Where it answers; the objects outlive the session that uses them.
+    // Where it answers; the objects outlive the runtime that uses them.
     std::unique_ptr<VirtualPair> pair;
     std::unique_ptr<TcpPort> tcp;
     SerialPort* port = &SystemSerialPort();
-    Session::Where where{options.port, options.port};
+    ScaleRuntime::Where where{options.port, options.port};
     try {
         if (options.mode == Options::Mode::Virtual) {
             pair = std::make_unique<VirtualPair>(options.virtualPath);
@@ -99,36 +99,37 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
         return ExitFailure;
     }
 
-    Session session(*port, where, log, options.grams, options.separator, options.protocol, options.line,
-                    options.scale, options.protocols);
+    ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
+    runtime.AddObserver(log);
+    ScaleControl commands(runtime);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
         try {
-            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, session);
+            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, commands);
         } catch (const std::system_error& e) {
             Fail("--control " + options.control->address + ":" + std::to_string(options.control->port) + ": " +
                  e.what());
             return ExitFailure;
         }
     }
-    if (const Control::Result started = session.Start(); !started.ok) {
+    if (const Outcome started = runtime.Start(); !started.ok) {
         Fail(started.error);
         return ExitFailure;
     }
 
-    DueTimer due(loop.Context(), session);
-    session.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
+    DueTimer due(loop.Context(), runtime);
+    commands.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
     ConsoleInput input(loop.Context(),
-                       {[&session, &answers](const std::string& line) { answers.Add(session.Execute(line)); },
+                       {[&commands, &answers](const std::string& line) { answers.Add(commands.Execute(line)); },
                         [&answers](std::chrono::milliseconds limit) { return answers.Drain(limit); },
                         {}});
-    answers.Add("ready " + session.Shown() + (control ? " control " + control->Address() : ""));
+    answers.Add("ready " + runtime.Location().shown + (control ? " control " + control->Address() : ""));
     // Its times count from the moment a script sees "ready".
     std::optional<ScenarioPlayer> scenario;
-    if (options.scenario) scenario.emplace(loop.Context(), session, log, *options.scenario);
+    if (options.scenario) scenario.emplace(loop.Context(), commands, log, *options.scenario);
     loop.Run();
-    session.Stop();
+    runtime.Stop();
     return ExitOk;
 }
 

@@ -1,9 +1,8 @@
-// The scale session behind stdin and the control interface: every command
+// The running scale behind stdin and the control interface: every command
 // gets one answer, a wrong one changes nothing, a change is whole or none.
-#include "Session.h"
+#include "ScaleControl.h"
 
-#include "LineBacklog.h"
-#include "TrafficLog.h"
+#include "Grams.h"
 #include "uPeso.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +42,17 @@ public:
     "the commands are weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line " \
     "SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
 
+RuntimeSettings Holding(long long grams) {
+    RuntimeSettings settings;
+    settings.load = GramsMass(grams);
+    return settings;
+}
+
 class SessionFixture : public ::testing::Test {
 protected:
-    std::vector<std::string> said;
-    LineBacklog backlog{[this](const std::string& line) { said.push_back(line); },
-                        [](std::uint64_t) { return std::string(); }};
-    TrafficLog log{backlog, TrafficLog::Format::Text, false, std::chrono::steady_clock::now()};
     QuietPort port;
-    Session session{port, {"ttyX", "/dev/ttyX"}, log, 1234, '.'};
+    ScaleRuntime runtime{port, {"ttyX", "/dev/ttyX"}, Holding(1234)};
+    ScaleControl session{runtime};
 };
 
 TEST_F(SessionFixture, EveryCommandGetsItsOneAnswer) {

@@ -30,3 +30,12 @@ std::string KilogramsText(int grams) {
     decimals.insert(0, 3 - decimals.size(), '0');
     return std::to_string(grams / 1000) + "." + decimals;
 }
+
+std::string SignedKilogramsText(long long grams) {
+    const std::string text = KilogramsText(static_cast<int>(grams < 0 ? -grams : grams));
+    return grams < 0 ? "-" + text : text;
+}
+
+std::string LoadRange(int maxGrams) {
+    return "0 to " + KilogramsText(maxGrams) + " kg, at most three decimals, '.' or ','";
+}

@@ -16,3 +16,9 @@ std::optional<int> ParseKilograms(std::string_view text, int maxGrams = PesoMaxi
 
 // Grams as kilograms with three decimals and a point: 1234 gives "1.234".
 std::string KilogramsText(int grams);
+// The same with a minus sign for a negative weight.
+std::string SignedKilogramsText(long long grams);
+
+// What a weight may be under `maxGrams`, for messages:
+// "0 to 15.000 kg, at most three decimals, '.' or ','".
+std::string LoadRange(int maxGrams);

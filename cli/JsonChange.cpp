@@ -1,0 +1,107 @@
+#include "JsonChange.h"
+
+#include "ByteText.h"
+#include "ChangeFields.h"
+#include "Grams.h"
+#include "WeightText.h"
+
+#include <algorithm>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* FieldNames = "grams, kg, load, separator, protocol, line, unit, motion, zero and tare";
+
+// A JSON kilogram value: a string as it stands, a number as its own
+// shortest text, so that no binary fraction creeps in.
+std::string KilogramText(const json& value) {
+    return value.is_string() ? value.get<std::string>() : value.is_number() ? value.dump() : "";
+}
+
+std::string Text(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
+std::optional<RuntimeChange> Refuse(std::string& error, std::string why) {
+    error = std::move(why);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeState& state, std::string& error) {
+    if (!fields.is_object()) return Refuse(error, "the change must be a JSON object");
+    const int loadFields = static_cast<int>(fields.contains("grams")) + static_cast<int>(fields.contains("kg")) +
+                           static_cast<int>(fields.contains("load"));
+    if (loadFields > 1) return Refuse(error, "give one of grams, kg and load, not several");
+    for (const auto& [name, value] : fields.items()) {
+        static const std::string known[] = {"grams", "kg",   "load",   "separator", "protocol",
+                                            "line",  "unit", "motion", "zero",      "tare"};
+        if (std::find(std::begin(known), std::end(known), name) == std::end(known))
+            return Refuse(error, "unknown field " + QuotedText(name) + "; the fields are " + FieldNames);
+    }
+
+    // In the order that gives every field its meaning: the protocol sets the
+    // load's range and the line's framing.
+    RuntimeChange change;
+    std::string protocol = state.ProtocolName();
+    if (fields.contains("protocol")) {
+        const json& value = fields["protocol"];
+        const auto name = value.is_string() ? ProtocolField(value.get<std::string>(), error)
+                                            : ProtocolField("", error);
+        if (!name) return std::nullopt;
+        change.protocol = protocol = *name;
+    }
+    if (fields.contains("line")) {
+        const json& value = fields["line"];
+        if (!value.is_string()) return Refuse(error, "line must be text like \"9600,7E1\" or \"default\"");
+        change.line = LineField(value.get<std::string>(), protocol, error);
+        if (!change.line) return std::nullopt;
+    }
+    ScaleChange& scale = change.scale;
+    if (fields.contains("separator")) {
+        const json& value = fields["separator"];
+        if (value == "point") scale.separator = '.';
+        else if (value == "comma") scale.separator = ',';
+        else return Refuse(error, "separator must be \"point\" or \"comma\"");
+    }
+    if (fields.contains("unit")) {
+        scale.unit = UnitField(Text(fields["unit"]), error);
+        if (!scale.unit) return std::nullopt;
+    }
+    if (fields.contains("motion")) {
+        scale.motion = MotionField(Text(fields["motion"]), error);
+        if (!scale.motion) return std::nullopt;
+    }
+    const int maxGrams = MaxGramsUnder(state, protocol);
+    if (fields.contains("grams")) {
+        const json& value = fields["grams"];
+        // Only whole numbers: 1234.0 is a kilogram mistake more often than not.
+        if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > maxGrams)
+            return Refuse(error, "grams must be a whole number from 0 to " + std::to_string(maxGrams));
+        scale.load = GramsMass(value.get<long long>());
+    }
+    for (const char* name : {"kg", "load"}) {
+        if (!fields.contains(name)) continue;
+        const auto grams = ParseKilograms(KilogramText(fields[name]), maxGrams);
+        if (!grams) return Refuse(error, std::string(name) + " must be " + LoadRange(maxGrams));
+        scale.load = GramsMass(*grams);
+    }
+    if (fields.contains("zero")) {
+        if (fields["zero"] != true) return Refuse(error, "zero must be true");
+        scale.zero = true;
+    }
+    if (fields.contains("tare")) {
+        const json& value = fields["tare"];
+        if (value == true) {
+            scale.tare = ScaleChange::Tare::Take;
+        } else if (value == false) {
+            scale.tare = ScaleChange::Tare::Clear;
+        } else {
+            const auto tare = PresetTareField(KilogramText(value), CapacityGrams(state), error);
+            if (!tare) return std::nullopt;
+            scale.tare = ScaleChange::Tare::Preset;
+            scale.presetTare = *tare;
+        }
+    }
+    return change;
+}

@@ -1,0 +1,107 @@
+#include "ScaleControl.h"
+
+#include "Grams.h"
+#include "JsonChange.h"
+#include "LineText.h"
+#include "MotionNames.h"
+#include "WeightText.h"
+#include "uPeso.h"
+
+namespace {
+
+using nlohmann::json;
+
+const char* SeparatorName(char separator) { return separator == ',' ? "comma" : "point"; }
+
+std::string Kilograms(Mass mass) { return SignedKilogramsText(MassGrams(mass)); }
+
+Control::Result Told(const Outcome& outcome) { return {outcome.ok, outcome.error}; }
+
+// The scale's own fields, for the JSON state and the status line.
+json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
+    const Scale& s = state.Weighing().Instrument();
+    json tare = nullptr;
+    if (s.TareActive()) tare = Kilograms(s.Tare());
+    return {{"protocol", state.ProtocolName()},
+            {"line", LineText(state.Line())},
+            {"load", Kilograms(s.Load())},
+            {"zero", Kilograms(s.ZeroReference())},
+            {"tare", tare},
+            {"gross", Kilograms(s.Gross())},
+            {"net", Kilograms(s.Net())},
+            {"shown", s.Shown().Text()},
+            {"unit", UnitName(s.CurrentUnit())},
+            {"motion", MotionName(s.Motion())},
+            {"stable", !s.InMotion(now)},
+            {"overload", s.Overload()},
+            {"underload", s.Underload()},
+            {"capacity", Kilograms(s.Settings().capacity)}};
+}
+
+}  // namespace
+
+Outcome ScaleControl::Perform(const Command& command) {
+    switch (command.kind) {
+    case Command::Kind::Change: return FRuntime.Apply(command.change);
+    case Command::Kind::Status: return {};
+    case Command::Kind::Start: return FRuntime.Start();
+    case Command::Kind::Stop: return FRuntime.Stop();
+    case Command::Kind::Quit:
+        if (FOnQuit) FOnQuit();
+        return {};
+    }
+    return {};
+}
+
+std::string ScaleControl::Execute(const std::string& line) {
+    std::string error;
+    const auto command = ParseCommand(line, FRuntime.State(), error);
+    if (!command) return "error: " + error;
+    const Outcome outcome = Perform(*command);
+    if (command->kind == Command::Kind::Quit) return "ok quit";
+    return outcome.ok ? StatusLine() : "error: " + outcome.error;
+}
+
+Control::Result ScaleControl::Change(const json& fields) {
+    std::string error;
+    const auto change = ParseJsonChange(fields, FRuntime.State(), error);
+    if (!change) return {false, error};
+    return Told(FRuntime.Apply(*change));
+}
+
+Control::Result ScaleControl::Start() { return Told(FRuntime.Start()); }
+
+Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
+
+json ScaleControl::State() const {
+    const RuntimeState& state = FRuntime.State();
+    const long long grams = MassGrams(state.Weighing().Instrument().Load());
+    std::string text = TextoPeso(static_cast<int>(grams));
+    text.pop_back();  // the CR
+    json fields = {{"grams", grams},
+                   {"text", text},
+                   {"separator", SeparatorName(state.Weighing().Separator())},
+                   {"running", FRuntime.Running()},
+                   {"where", FRuntime.Location().shown},
+                   {"requests", FRuntime.Requests()},
+                   {"replies", FRuntime.Replies()}};
+    fields.update(ScaleFields(state, Scale::Clock::now()));
+    return fields;
+}
+
+std::string ScaleControl::StatusLine() const {
+    const json state = State();
+    std::string line = "ok";
+    for (const char* name : {"grams", "text", "separator", "running", "where", "requests", "replies"})
+        line += std::string(" ") + name + "=" +
+                (state[name].is_string() ? state[name].get<std::string>() : state[name].dump());
+    // "$" answers the load alone: its status line stays as it always was.
+    if (FRuntime.State().ProtocolName() == "dollar") return line;
+    for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit", "motion",
+                             "stable", "overload", "underload"}) {
+        const json& value = state[name];
+        line += std::string(" ") + name + "=" +
+                (value.is_string() ? value.get<std::string>() : value.is_null() ? "none" : value.dump());
+    }
+    return line;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Commands.h"
+#include "Control.h"
+#include "ScaleRuntime.h"
+
+#include <functional>
+#include <string>
+
+// The running scale as standard input, scenarios and the HTTP interface see
+// it: their commands and JSON read into typed changes of the runtime, and
+// the runtime's state written back as JSON and status lines. Main thread only.
+class ScaleControl final : public Control {
+public:
+    explicit ScaleControl(ScaleRuntime& runtime) : FRuntime(runtime) {}
+
+    // Runs after the answer to "quit".
+    void OnQuit(std::function<void()> handler) { FOnQuit = std::move(handler); }
+
+    const ScaleRuntime& Runtime() const { return FRuntime; }
+
+    // One command, already read; a quit runs the quit handler.
+    Outcome Perform(const Command& command);
+
+    std::string Execute(const std::string& line) override;
+    Result Change(const nlohmann::json& fields) override;
+    Result Start() override;
+    Result Stop() override;
+    nlohmann::json State() const override;
+
+private:
+    std::string StatusLine() const;
+
+    ScaleRuntime& FRuntime;
+    std::function<void()> FOnQuit;
+};

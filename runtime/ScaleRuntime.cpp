@@ -1,0 +1,182 @@
+#include "ScaleRuntime.h"
+
+#include "LineText.h"
+#include "OpenAdvice.h"
+#include "ProtocolNames.h"
+#include "uEnlace.h"
+#include "uPeso.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+Scale::TimePoint Now() { return Scale::Clock::now(); }
+
+}  // namespace
+
+ScaleRuntime::ScaleRuntime(SerialPort& port, Where where, const RuntimeSettings& settings)
+    : FPort(port), FWhere(std::move(where)), FState(settings), FProtocolSettings(settings.protocols),
+      FProtocol(NewProtocol()) {
+    SeparadorDecimal = FState.Weighing().Separator();
+}
+
+ScaleRuntime::~ScaleRuntime() {
+    // Quietly: whoever watched may be gone by now.
+    FObservers.clear();
+    FOnDueChanged = nullptr;
+    Stop();
+}
+
+std::unique_ptr<Protocol> ScaleRuntime::NewProtocol() const {
+    auto protocol = MakeProtocol(FState.ProtocolName(), FProtocolSettings);
+    if (!protocol) throw std::invalid_argument("no protocol " + FState.ProtocolName());
+    return protocol;
+}
+
+Outcome ScaleRuntime::Start() {
+    if (FEnlace) return {};
+    const LineSettings line = FState.Line();
+    const bool whole = FProtocol->InputFraming() == Protocol::Framing::WholeReads;
+    try {
+        FEnlace = std::make_unique<TThreadEnlace>(FWhere.portName, whole, FPort, line);
+    } catch (const EThreadEnlace& e) {
+        std::string reason = SystemErrorText(e.SystemError());
+        if (const std::string advice = OpenAdvice(e.SystemError()); !advice.empty()) reason += " (" + advice + ")";
+        return {false, "can't open " + FWhere.portName + ": " + reason};
+    } catch (const EThread& e) {
+        return {false, e.Message()};
+    }
+    FProtocol->UseLine(line);
+    // Deliveries and port events run on this thread: none comes before these are set.
+    FEnlace->OnRecibir([this](TThreadEnlace*, std::string Dato, std::string&) { Deliver(Dato); });
+    FEnlace->OnConexion([this](TThreadEnlace*, bool Conectado) {
+        ReportPort({Conectado ? PortEvent::Kind::Back : PortEvent::Kind::Lost,
+                    (Conectado ? "port back: " : "port lost: ") + FWhere.portName, Now()});
+    });
+    StateChanged();
+    DueChanged();
+    return {};
+}
+
+Outcome ScaleRuntime::Stop() {
+    if (!FEnlace) return {};
+    // None first: deliveries served while the worker ends see the scale stopped.
+    std::unique_ptr<TThreadEnlace> Enlace = std::move(FEnlace);
+    Enlace.reset();
+    if (FStage) FStage->Reset();
+    StateChanged();
+    return {};
+}
+
+void ScaleRuntime::Deliver(const std::string& request) {
+    if (!FEnlace) return;
+    const TimePoint at = Now();
+    ++FRequests;
+    std::string reply = FProtocol->Reply(request, FState.Weighing().Instrument(), at);
+    std::string out = reply.empty() ? std::string() : FStage ? FStage->Pass({TrafficEvent::Kind::Reply, reply}, at)
+                                                             : std::move(reply);
+    if (!out.empty()) FEnlace->Escribir(out);
+    Traffic(TrafficEvent::Kind::Request, request, at);
+    if (!out.empty()) {
+        ++FReplies;
+        Traffic(TrafficEvent::Kind::Reply, out, Now());
+    }
+    // A request may zero or tare the scale, start a stream or a wait, or end one.
+    StateChanged();
+    DueChanged();
+}
+
+void ScaleRuntime::Send(TrafficEvent::Kind kind, std::string bytes, TimePoint now) {
+    if (bytes.empty()) return;
+    if (FStage) bytes = FStage->Pass({kind, std::move(bytes)}, now);
+    Write(kind, bytes);
+}
+
+void ScaleRuntime::Write(TrafficEvent::Kind kind, const std::string& bytes) {
+    if (!FEnlace || bytes.empty()) return;
+    FEnlace->Escribir(bytes);
+    if (kind == TrafficEvent::Kind::Reply) ++FReplies;
+    Traffic(kind, bytes, Now());
+}
+
+std::optional<ScaleRuntime::TimePoint> ScaleRuntime::NextDue() const {
+    if (!FEnlace) return std::nullopt;
+    const TimePoint now = Now();
+    std::optional<TimePoint> next = FProtocol->NextDue(FState.Weighing().Instrument(), now);
+    if (FStage) {
+        if (const auto held = FStage->NextDue(now); held && (!next || *held < *next)) next = held;
+    }
+    return next;
+}
+
+void ScaleRuntime::SendDue() {
+    if (!FEnlace) return;
+    const TimePoint now = Now();
+    if (FStage)
+        for (Outgoing& held : FStage->Due(now)) Write(held.kind, held.bytes);
+    Send(TrafficEvent::Kind::Unasked, FProtocol->Due(FState.Weighing().Instrument(), now), now);
+}
+
+Outcome ScaleRuntime::Apply(const RuntimeChange& change) {
+    const RuntimeState before = FState;
+    if (Outcome applied = FState.Apply(change, Now()); !applied.ok) return applied;
+    SeparadorDecimal = FState.Weighing().Separator();
+    // Framing and line are fixed per link: a new protocol or line is a new
+    // link on the same port, and a fresh protocol with nothing pending.
+    if (FState.ProtocolName() != before.ProtocolName() || !(FState.Line() == before.Line())) {
+        const bool wasRunning = Running();
+        Stop();
+        FProtocol = NewProtocol();
+        if (wasRunning) {
+            if (Outcome started = Start(); !started.ok) {
+                FState = before;
+                SeparadorDecimal = FState.Weighing().Separator();
+                FProtocol = NewProtocol();
+                std::string error =
+                    started.error + "; kept " + FState.ProtocolName() + " on " + LineText(FState.Line());
+                // The port may be gone for the old link too: say so rather than claim it runs.
+                if (Outcome restarted = Start(); !restarted.ok) error += " but stopped: " + restarted.error;
+                StateChanged();
+                DueChanged();
+                return {false, error};
+            }
+        }
+    }
+    StateChanged();
+    DueChanged();
+    return {};
+}
+
+void ScaleRuntime::AddObserver(ScaleObserver& observer) {
+    if (std::find(FObservers.begin(), FObservers.end(), &observer) == FObservers.end())
+        FObservers.push_back(&observer);
+}
+
+void ScaleRuntime::RemoveObserver(ScaleObserver& observer) {
+    FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), &observer), FObservers.end());
+}
+
+void ScaleRuntime::UseStage(OutgoingStage* stage) {
+    if (FStage) FStage->Reset();
+    FStage = stage;
+    DueChanged();
+}
+
+void ScaleRuntime::ReportPort(const PortEvent& event) {
+    for (ScaleObserver* observer : FObservers) observer->OnPort(event);
+}
+
+void ScaleRuntime::Traffic(TrafficEvent::Kind kind, const std::string& bytes, TimePoint at) {
+    if (FObservers.empty()) return;
+    const TrafficEvent event{kind, bytes, at};
+    for (ScaleObserver* observer : FObservers) observer->OnTraffic(event);
+}
+
+void ScaleRuntime::StateChanged() {
+    for (ScaleObserver* observer : FObservers) observer->OnStateChanged();
+}
+
+void ScaleRuntime::DueChanged() const {
+    if (FOnDueChanged) FOnDueChanged();
+}

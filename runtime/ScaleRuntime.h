@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Outcome.h"
+#include "OutgoingStage.h"
+#include "Protocol.h"
+#include "RuntimeChange.h"
+#include "RuntimeSettings.h"
+#include "RuntimeState.h"
+#include "ScaleObserver.h"
+#include "SerialPort.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TThreadEnlace;
+
+// One running scale: its state, the protocol that formats it, the link that
+// answers on one port, its unasked output and its traffic. Any front end
+// owns one (the command-line program, the panel, tests); it knows no text
+// format and no HTTP. Main thread only: the link hands every delivery to the
+// main thread, and every call here, every observer call and the timer that
+// drives SendDue run there too.
+//
+// Every outgoing byte string, a reply or unasked output, passes the one
+// OutgoingStage (when set) between the protocol and the link; see
+// OutgoingStage.h. A reply is written by the runtime itself, through the
+// link's write path, before the observers hear of it.
+class ScaleRuntime {
+public:
+    using TimePoint = Scale::TimePoint;
+
+    struct Where {
+        std::string portName;  // what the link opens
+        std::string shown;     // what the user is told: a path, an address
+    };
+
+    // Stopped. Raises std::invalid_argument for a protocol nobody knows.
+    ScaleRuntime(SerialPort& port, Where where, const RuntimeSettings& settings = {});
+    ~ScaleRuntime();
+    ScaleRuntime(const ScaleRuntime&) = delete;
+    ScaleRuntime& operator=(const ScaleRuntime&) = delete;
+
+    // Applies the whole change or none of it. A new protocol or line is a
+    // new link on the same port; when that one won't open, the old one is
+    // opened again and the error says so.
+    Outcome Apply(const RuntimeChange& change);
+    // Opens the port and answers on it; nothing to do when running. The
+    // error names the port and the system's reason.
+    Outcome Start();
+    // Closes the port; nothing to do when stopped.
+    Outcome Stop();
+
+    bool Running() const { return FEnlace != nullptr; }
+    const Where& Location() const { return FWhere; }
+    // The scale, protocol and line, as a copy can try changes on.
+    const RuntimeState& State() const { return FState; }
+    // Deliveries answered and replies written since construction.
+    std::uint64_t Requests() const { return FRequests; }
+    std::uint64_t Replies() const { return FReplies; }
+
+    // When output is owed without a request (the protocol's or the stage's);
+    // nothing while stopped or when nothing is owed before the next request
+    // or change.
+    std::optional<TimePoint> NextDue() const;
+    // Writes what is owed now through the link.
+    void SendDue();
+    // Runs whenever NextDue may have changed: a reply, a change, a restart.
+    void OnDueChanged(std::function<void()> handler) { FOnDueChanged = std::move(handler); }
+
+    // Observers are told of each request, reply, unasked output, port event
+    // and change of state, after the bytes are written. Not from inside a call.
+    void AddObserver(ScaleObserver& observer);
+    void RemoveObserver(ScaleObserver& observer);
+    // A port event the runtime can't see itself (a TCP host came or went),
+    // passed on to the observers. Main thread.
+    void ReportPort(const PortEvent& event);
+
+    // The step between the protocol and the link; null for none. It must
+    // outlive the runtime or be unset first.
+    void UseStage(OutgoingStage* stage);
+
+private:
+    void Deliver(const std::string& request);
+    // Through the stage, then the link; observers hear of what went out.
+    void Send(TrafficEvent::Kind kind, std::string bytes, TimePoint now);
+    void Write(TrafficEvent::Kind kind, const std::string& bytes);
+    void Traffic(TrafficEvent::Kind kind, const std::string& bytes, TimePoint at);
+    void StateChanged();
+    void DueChanged() const;
+    std::unique_ptr<Protocol> NewProtocol() const;
+
+    SerialPort& FPort;
+    Where FWhere;
+    RuntimeState FState;
+    ProtocolSettings FProtocolSettings;
+    std::unique_ptr<Protocol> FProtocol;
+    OutgoingStage* FStage = nullptr;
+    std::uint64_t FRequests = 0;
+    std::uint64_t FReplies = 0;
+    std::vector<ScaleObserver*> FObservers;
+    std::function<void()> FOnDueChanged;
+    std::unique_ptr<TThreadEnlace> FEnlace;
+};

@@ -1,0 +1,250 @@
+// One running scale on a real port: what its observers hear and when, the
+// stage every outgoing byte string passes, and a switch that can't open.
+#include "ScaleRuntime.h"
+
+#include "Grams.h"
+#include "MainThread.h"
+#include "PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+RuntimeSettings Holding(long long grams, const std::string& protocol = "dollar") {
+    RuntimeSettings settings;
+    settings.protocol = protocol;
+    settings.load = GramsMass(grams);
+    return settings;
+}
+
+const char* KindName(TrafficEvent::Kind kind) {
+    switch (kind) {
+    case TrafficEvent::Kind::Request: return "request";
+    case TrafficEvent::Kind::Reply: return "reply";
+    case TrafficEvent::Kind::Unasked: break;
+    }
+    return "unasked";
+}
+
+// Writes down what it hears as "reply 001.234\r"; a reply or unasked output
+// must already be readable at the host's end when it is told of it.
+class Listener final : public ScaleObserver {
+public:
+    explicit Listener(const PtyPair* host = nullptr) : FHost(host) {}
+
+    void OnTraffic(const TrafficEvent& event) override {
+        EXPECT_TRUE(IsMainThread());
+        std::string line = std::string(KindName(event.kind)) + " " + event.bytes;
+        if (FHost && event.kind != TrafficEvent::Kind::Request) {
+            EXPECT_EQ(FHost->ReceiveExactly(event.bytes.size(), 1s), event.bytes) << "told before it was written";
+        }
+        heard.push_back(line);
+    }
+    void OnStateChanged() override { ++changes; }
+
+    std::vector<std::string> heard;
+    int changes = 0;
+
+private:
+    const PtyPair* FHost;
+};
+
+// Runs the main thread as a front end's timer would: unasked output at its moment.
+void PlayFor(ScaleRuntime& runtime, std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        if (const auto due = runtime.NextDue(); due && *due <= Scale::Clock::now()) runtime.SendDue();
+        if (!CheckSynchronize()) std::this_thread::sleep_for(1ms);
+    }
+}
+
+bool PlayUntil(ScaleRuntime& runtime, const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) PlayFor(runtime, 10ms);
+    return done();
+}
+
+TEST(ScaleRuntime, ObserversHearOfEachRequestAndReplyOnceTheHostCanReadIt) {
+    PtyPair pty;
+    ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1234));
+    Listener listener(&pty);
+    runtime.AddObserver(listener);
+    ASSERT_TRUE(runtime.Start().ok);
+    EXPECT_EQ(listener.changes, 1);
+
+    pty.Send("$");
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return listener.heard.size() == 2; }));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"request $", "reply 001.234\r"}));
+    EXPECT_EQ(runtime.Requests(), 1u);
+    EXPECT_EQ(runtime.Replies(), 1u);
+
+    // A delivery with nothing to answer is a request without a reply.
+    pty.Send("x");
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return listener.heard.size() == 3; }));
+    EXPECT_EQ(listener.heard.back(), "request x");
+    EXPECT_EQ(runtime.Requests(), 2u);
+    EXPECT_EQ(runtime.Replies(), 1u);
+
+    runtime.RemoveObserver(listener);
+    pty.Send("$");
+    PlayFor(runtime, 100ms);
+    EXPECT_EQ(listener.heard.size(), 3u);
+    EXPECT_EQ(pty.Receive(), "001.234\r");
+}
+
+// Stands between the protocol and the port as a fault would.
+class TestStage final : public OutgoingStage {
+public:
+    enum class Mode { Garble, Drop, Hold };
+    explicit TestStage(Mode mode) : FMode(mode) {}
+
+    std::string Pass(const Outgoing& out, TimePoint now) override {
+        passed.push_back(std::string(KindName(out.kind)) + " " + out.bytes);
+        switch (FMode) {
+        case Mode::Garble: return "?" + out.bytes;
+        case Mode::Drop: return {};
+        case Mode::Hold: break;
+        }
+        FHeld.push_back(out);
+        FAt = now + 50ms;
+        return {};
+    }
+    std::optional<TimePoint> NextDue(TimePoint) const override {
+        if (FHeld.empty()) return std::nullopt;
+        return FAt;
+    }
+    std::vector<Outgoing> Due(TimePoint now) override {
+        if (now < FAt) return {};
+        return std::exchange(FHeld, {});
+    }
+    void Reset() override { FHeld.clear(); }
+
+    std::vector<std::string> passed;
+
+private:
+    Mode FMode;
+    std::vector<Outgoing> FHeld;
+    TimePoint FAt{};
+};
+
+TEST(ScaleRuntime, EveryOutgoingByteStringPassesTheStageAndOnlyWhatItLetsOutIsWritten) {
+    const struct {
+        const char* name;
+        TestStage::Mode mode;
+        const char* protocol;
+        const char* request;
+        std::vector<std::string> passed;
+        std::vector<std::string> heard;
+        std::uint64_t replies;
+    } cases[] = {
+        {"changed", TestStage::Mode::Garble, "dollar", "$", {"reply 001.500\r"}, {"request $", "reply ?001.500\r"}, 1},
+        {"dropped", TestStage::Mode::Drop, "dollar", "$", {"reply 001.500\r"}, {"request $"}, 0},
+        {"held back", TestStage::Mode::Hold, "dollar", "$", {"reply 001.500\r"}, {"request $", "reply 001.500\r"}, 1},
+        {"unasked output", TestStage::Mode::Garble, "sics", "SIR\r\n",
+         {"reply S S      1.500 kg\r\n", "unasked S S      1.500 kg\r\n"},
+         {"request SIR", "reply ?S S      1.500 kg\r\n", "unasked ?S S      1.500 kg\r\n"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500, c.protocol));
+        TestStage stage(c.mode);
+        runtime.UseStage(&stage);
+        Listener listener(&pty);
+        runtime.AddObserver(listener);
+        ASSERT_TRUE(runtime.Start().ok);
+        pty.Send(c.request);
+        ASSERT_TRUE(PlayUntil(runtime, [&] { return listener.heard.size() >= c.heard.size(); }));
+        runtime.Stop();
+        ASSERT_GE(stage.passed.size(), c.passed.size());
+        stage.passed.resize(c.passed.size());
+        EXPECT_EQ(stage.passed, c.passed);
+        listener.heard.resize(c.heard.size());
+        EXPECT_EQ(listener.heard, c.heard);
+        EXPECT_EQ(runtime.Replies(), c.replies);
+        runtime.UseStage(nullptr);
+    }
+}
+
+TEST(ScaleRuntime, WhatTheStageHeldBackNeverReachesTheNextLink) {
+    PtyPair pty;
+    ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500));
+    TestStage stage(TestStage::Mode::Hold);
+    runtime.UseStage(&stage);
+    ASSERT_TRUE(runtime.Start().ok);
+    pty.Send("$");
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return runtime.Requests() == 1; }));
+    runtime.Stop();
+    ASSERT_TRUE(runtime.Start().ok);
+    PlayFor(runtime, 150ms);
+    EXPECT_EQ(pty.Receive(100ms, 200ms), "");
+    EXPECT_EQ(runtime.Replies(), 0u);
+    runtime.UseStage(nullptr);
+}
+
+// Refuses the opens whose number (from 0) is listed, as a port another
+// program takes and lets go of.
+class RefusingPort final : public SerialPort {
+public:
+    explicit RefusingPort(std::vector<int> refused) : FRefused(std::move(refused)) {}
+    THandle Open(const std::string&, int& error) override {
+        if (std::find(FRefused.begin(), FRefused.end(), FOpens++) == FRefused.end()) return 7;
+        error = EBUSY;
+        return INVALID_HANDLE_VALUE;
+    }
+    bool Configure(THandle, const LineSettings&, int&) override { return true; }
+    bool BytesWaiting(THandle, std::size_t& count) override {
+        count = 0;
+        return true;
+    }
+    bool Read(THandle, char*, std::size_t, std::size_t&) override { return false; }
+    bool Lost(THandle) override { return false; }
+    void Write(THandle, const std::string&) override {}
+    void Close(THandle) override {}
+    void Pause(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+private:
+    std::vector<int> FRefused;
+    int FOpens = 0;
+};
+
+TEST(ScaleRuntime, ASwitchWhoseLinkWontOpenKeepsTheScaleAsItWasAndSaysWhetherItStillRuns) {
+    const std::string busy = "can't open ttyX: " + SystemErrorText(EBUSY);
+    const struct {
+        const char* name;
+        std::vector<int> refused;
+        bool running;
+        std::string error;
+    } cases[] = {
+        {"the old link opens again", {1}, true, busy + "; kept dollar on 9600,8N1"},
+        {"neither opens", {1, 2}, false, busy + "; kept dollar on 9600,8N1 but stopped: " + busy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefusingPort port(c.refused);
+        ScaleRuntime runtime(port, {"ttyX", "/dev/ttyX"}, Holding(1500));
+        ASSERT_TRUE(runtime.Start().ok);
+        RuntimeChange change;
+        change.protocol = "sics";
+        change.scale.load = GramsMass(2500);
+        const Outcome outcome = runtime.Apply(change);
+        EXPECT_FALSE(outcome.ok);
+        // The system's text may carry advice after it.
+        EXPECT_EQ(outcome.error.substr(0, busy.size()), busy);
+        EXPECT_NE(outcome.error.find(c.error.substr(busy.size())), std::string::npos) << outcome.error;
+        EXPECT_EQ(runtime.Running(), c.running);
+        EXPECT_EQ(runtime.State().ProtocolName(), "dollar");
+        EXPECT_EQ(runtime.State().Weighing().Instrument().Load(), GramsMass(1500));
+    }
+}
+
+}  // namespace
