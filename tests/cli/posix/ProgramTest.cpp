@@ -14,7 +14,9 @@
 #include <regex>
 #include <string>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -182,6 +184,50 @@ TEST_F(Program, ALinkLeftByAKilledRunIsTakenOver) {
     ASSERT_TRUE(where);
     EXPECT_EQ(fs::read_symlink(link), *where);
     EXPECT_EQ(Host::Terminal(link).Ask("$"), "000.000\r");
+}
+
+// A pid that no process has now.
+pid_t EndedPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(Program, ALinkToATerminalInUseIsTakenOverOnlyWhenItsRunHasEnded) {
+    // The killed run's terminal went to another program since.
+    PtyPair other;
+    const pid_t ended = EndedPid();
+    const struct {
+        const char* what;
+        std::string owner;  // the file beside the link; empty: none
+        bool takenOver;
+    } cases[] = {
+        {"its run ended", std::to_string(ended) + " " + other.DevicePath() + "\n", true},
+        {"no owner file", "", false},
+        {"its run still runs", std::to_string(::getpid()) + " " + other.DevicePath() + "\n", false},
+        {"it pointed elsewhere then", std::to_string(ended) + " /dev/pts/999999\n", false},
+        {"an owner file that says nothing", "scale\n", false},
+    };
+    for (const auto& c : cases) {
+        const Scratch scratch;
+        const std::string link = scratch.Path("scale");
+        fs::create_symlink(other.DevicePath(), link);
+        if (!c.owner.empty()) std::ofstream(scratch.Path(".scale.owner")) << c.owner;
+        Cli cli({"--virtual", link});
+        if (c.takenOver) {
+            const auto where = cli.Ready();
+            ASSERT_TRUE(where) << c.what << ": " << cli.ErrorLine(100ms).value_or("");
+            EXPECT_EQ(fs::read_symlink(link), *where) << c.what;
+            EXPECT_EQ(cli.Command("quit"), "ok quit") << c.what;
+            EXPECT_EQ(cli.Process().Wait(5s), 0) << c.what;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << c.what;
+            EXPECT_FALSE(fs::exists(scratch.Path(".scale.owner"))) << c.what << ": the end removes both";
+        } else {
+            EXPECT_EQ(cli.Process().Wait(5s), 1) << c.what;
+            EXPECT_EQ(fs::read_symlink(link), other.DevicePath()) << c.what;
+        }
+    }
 }
 
 TEST_F(Program, TheNextRunTakesOverTheLinkOfARunKilledJustBefore) {
