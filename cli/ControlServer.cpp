@@ -1,6 +1,7 @@
 #include "ControlServer.h"
 
 #include "ControlSession.h"
+#include "ListenAddress.h"
 #include "ListeningPort.h"
 
 #include <boost/asio/steady_timer.hpp>

@@ -1,5 +1,6 @@
 #include "TcpPort.h"
 
+#include "ListenAddress.h"
 #include "ListeningPort.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -108,9 +109,8 @@ struct TcpPort::Impl {
 TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler onEvent)
     : FImpl(std::make_unique<Impl>()) {
     FImpl->onEvent = std::move(onEvent);
-    boost::system::error_code error;
-    const asio::ip::address ip = asio::ip::make_address(address, error);
-    if (error) throw ETcpPort(address + " is no IP address");
+    asio::ip::address ip;
+    if (!ParseListenAddress(address, ip)) throw ETcpPort(address + " is no IP address");
     const tcp::endpoint endpoint(ip, port);
     const std::string where = Text(endpoint);
     try {
