@@ -24,7 +24,8 @@ struct Endpoint {
     unsigned short port = 0;
 };
 
-// Reads "[ADDRESS:]PORT" ("5000", "0.0.0.0:5000", "[::1]:5000"); false when malformed.
+// Reads "[ADDRESS:]PORT" ("5000", "0.0.0.0:5000", "[::1]:5000", "localhost:5000");
+// false when malformed or the address is none ParseListenAddress takes.
 bool ParseEndpoint(const std::string& text, Endpoint& endpoint);
 
 struct Options {
@@ -44,6 +45,7 @@ struct Options {
     std::optional<Scenario> scenario;  // --scenario, checked in full
     ScaleSettings scale;               // --unit, --capacity, --division, --set
     ProtocolSettings protocols;        // --set
+    bool quitOnEof = false;            // --quit-on-eof
 };
 
 // How the scale the options ask for starts.

@@ -4,6 +4,7 @@
 #include "ControlInterface.h"
 #include "DueTimer.h"
 #include "LineBacklog.h"
+#include "ListenAddress.h"
 #include "Options.h"
 #include "ScaleControl.h"
 #include "ScaleRuntime.h"
@@ -15,7 +16,6 @@
 #include "VirtualPair.h"
 #include "uPuertos.h"
 
-#include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <chrono>
 #include <cstdio>
@@ -43,12 +43,6 @@ struct Output {
 };
 
 void Fail(const std::string& message) { std::cerr << Program << ": " << message << '\n'; }
-
-bool IsLoopback(const std::string& address) {
-    boost::system::error_code error;
-    const auto ip = boost::asio::ip::make_address(address, error);
-    return !error && ip.is_loopback();
-}
 
 void WarnIfReachable(const char* option, const std::string& address) {
     if (!IsLoopback(address))
@@ -123,7 +117,9 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     ConsoleInput input(loop.Context(),
                        {[&commands, &answers](const std::string& line) { answers.Add(commands.Execute(line)); },
                         [&answers](std::chrono::milliseconds limit) { return answers.Drain(limit); },
-                        {}});
+                        [&loop, &options] {
+                            if (options.quitOnEof) loop.Quit();
+                        }});
     answers.Add("ready " + runtime.Location().shown + (control ? " control " + control->Address() : ""));
     // Its times count from the moment a script sees "ready".
     std::optional<ScenarioPlayer> scenario;

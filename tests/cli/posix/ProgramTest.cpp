@@ -44,6 +44,8 @@ TEST_F(Program, ABadCommandLineIsRefusedInOneLineAndOpensNothing) {
     const unsigned short tcp = FreeTcpPort();
     const std::string port = std::to_string(tcp);
     const std::string weightRange = "0 to 15.000 kg, at most three decimals, '.' or ','";
+    const std::string endpoint =
+        "[ADDRESS:]PORT with an IP address (127.0.0.1, [::1]) or localhost and a port from 0 to 65535 (see --help)";
     const struct {
         std::vector<std::string> args;
         std::string message;  // the whole line, or its start when it ends in "..."
@@ -59,8 +61,17 @@ TEST_F(Program, ABadCommandLineIsRefusedInOneLineAndOpensNothing) {
         {{"--tcp", port, "--port"}, "--port: takes one value, a port name as --list-ports shows it (see --help)"},
         {{"--tcp", port, "--separator", "dot"}, "--separator: dot is neither point nor comma (see --help)"},
         {{"--tcp", port, "--log-format", "xml"}, "--log-format: xml is neither text nor json (see --help)"},
-        {{"--tcp", port, "--control", "localhost"}, "--control: localhost is not [ADDRESS:]PORT with a port from 0 to 65535 (see --help)"},
-        {{"--tcp", "70000"}, "--tcp: 70000 is not [ADDRESS:]PORT with a port from 0 to 65535 (see --help)"},
+        {{"--tcp", port, "--control", "localhost"}, "--control: localhost is not " + endpoint},
+        {{"--tcp", "70000"}, "--tcp: 70000 is not " + endpoint},
+        // Addresses some systems read otherwise: refused before any warning.
+        {{"--tcp", "127.1:" + port}, "--tcp: 127.1:" + port + " is not " + endpoint},
+        {{"--tcp", "2130706433:" + port}, "--tcp: 2130706433:" + port + " is not " + endpoint},
+        {{"--tcp", "0127.0.0.1:" + port}, "--tcp: 0127.0.0.1:" + port + " is not " + endpoint},
+        {{"--tcp", "0x0:" + port}, "--tcp: 0x0:" + port + " is not " + endpoint},
+        {{"--tcp", "[127.0.0.1]:" + port}, "--tcp: [127.0.0.1]:" + port + " is not " + endpoint},
+        {{"--tcp", "scale-pc:" + port}, "--tcp: scale-pc:" + port + " is not " + endpoint},
+        {{"--tcp", port, "--control", "0x7f.1:0"}, "--control: 0x7f.1:0 is not " + endpoint},
+        {{"--tcp", port, "--control", "[fe80::1%eth0]:0"}, "--control: [fe80::1%eth0]:0 is not " + endpoint},
         {{"--tcp", port, "--virtual", link}, "give one of --port, --virtual, --tcp or --list-ports (see --help)"},
         {{"--weight", "1"}, "give one of --port, --virtual, --tcp or --list-ports (see --help)"},
         {{"--tcp", port, "--bogus"}, "..."},
@@ -148,6 +159,27 @@ TEST_F(Program, EndOfInputIsNoCommandAndQuitEnds) {
     EXPECT_EQ(second.Command("quit"), "ok quit");
     EXPECT_EQ(second.Process().Wait(5s), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("other"))));
+}
+
+TEST_F(Program, WithQuitOnEofTheEndOfInputEndsItAsQuitDoesAfterTheLastAnswer) {
+    const Scratch scratch;
+    const unsigned short tcp = FreeTcpPort();
+    const std::vector<std::string> cases[] = {
+        {"--virtual", scratch.Path("scale"), "--quit-on-eof"},
+        {"--quit-on-eof", "--tcp", std::to_string(tcp)},
+    };
+    for (const auto& args : cases) {
+        Cli cli(args);
+        ASSERT_TRUE(cli.Ready()) << args[0];
+        // The harness's last line, without its end, as a harness that dies leaves it.
+        cli.Process().Send("weight 1.5\nweight 2");
+        cli.Process().CloseInput();
+        EXPECT_EQ(cli.Process().ReadLine().value_or("").rfind("ok grams=1500 ", 0), 0u) << args[0];
+        EXPECT_EQ(cli.Process().ReadLine().value_or("").rfind("ok grams=2000 ", 0), 0u) << args[0];
+        EXPECT_EQ(cli.Process().Wait(5s), 0) << args[0];
+        EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("scale")))) << args[0];
+        EXPECT_FALSE(Listening(tcp)) << args[0];
+    }
 }
 
 TEST_F(Program, AnExistingPathIsLeftAsItIsAndRefused) {
@@ -349,6 +381,26 @@ TEST_F(Program, AnAddressInUseEndsWithTheReasonAndAnOpenAddressIsWarnedOf) {
     second.ErrorLine();  // the warning
     EXPECT_EQ(second.ErrorLine(), "simbalanza-cli: can't listen on 0.0.0.0:" + port + ": Address already in use");
     EXPECT_FALSE(second.Process().ReadLine(100ms));
+}
+
+TEST_F(Program, LoopbackAddressesHoweverWrittenAreServedWithoutAWarning) {
+    const std::vector<std::string> cases[] = {
+        {"--tcp", "localhost:0"},
+        {"--tcp", "LOCALHOST:0"},
+        {"--tcp", "[::ffff:127.0.0.1]:0"},
+        {"--tcp", "0", "--control", "localhost:0"},
+        {"--tcp", "0", "--control", "[::ffff:127.0.0.1]:0"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        Cli cli(args);
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where) << shown << ": " << cli.ErrorLine(100ms).value_or("");
+        EXPECT_FALSE(cli.ErrorLine(200ms)) << shown << ": no warning";
+        const std::string tcp = where->substr(0, where->find(' '));
+        EXPECT_EQ(Host::Tcp(tcp).Ask("$"), "000.000\r") << shown;
+    }
 }
 
 TEST_F(Program, AHostThatLeavesNeverTurnsAwayTheOneRightAfterIt) {
