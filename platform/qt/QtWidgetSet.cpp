@@ -4,6 +4,7 @@
 #include "QtDisplayLoss.h"
 #include "QtEndRequests.h"
 #include "QtMainThreadWaker.h"
+#include "QtStartWithoutAbort.h"
 #include "WidgetSet.h"
 
 #include <QApplication>
@@ -76,6 +77,9 @@ private:
 
 std::unique_ptr<TWidgetSet> CreateWidgetSet(int& argc, char** argv) {
     const std::string program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString() : "simbalanza";
-    if (std::string missing = MissingDisplay(program); !missing.empty()) throw ENoDisplay(missing);
+    // Held until Qt has its own connection, which the widget set makes.
+    const QtDisplayCheck display;
+    if (!display.Missing().empty()) throw ENoDisplay(NoDisplayMessage(program, display.Missing()));
+    const QtStartWithoutAbort start(program);
     return std::make_unique<QtWidgetSet>(argv);
 }
