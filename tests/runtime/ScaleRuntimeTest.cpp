@@ -153,9 +153,10 @@ TEST(ScaleRuntime, EveryOutgoingByteStringPassesTheStageAndOnlyWhatItLetsOutIsWr
          {"reply S S      1.500 kg\r\n", "unasked S S      1.500 kg\r\n"},
          {"request SIR", "reply ?S S      1.500 kg\r\n", "unasked ?S S      1.500 kg\r\n"}, 1},
     };
+    // One pair for every case: the Windows harness maps only two per run.
+    PtyPair pty;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PtyPair pty;
         ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500, c.protocol));
         TestStage stage(c.mode);
         runtime.UseStage(&stage);
