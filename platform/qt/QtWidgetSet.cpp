@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QSlider>
 
+#include <csignal>
+
 std::unique_ptr<TFormWindow> MakeQtFormWindow(const TFormDescription& d, TObject& sender, QtEventSink sink);
 
 namespace {
@@ -77,6 +79,9 @@ private:
 
 std::unique_ptr<TWidgetSet> CreateWidgetSet(int& argc, char** argv) {
     const std::string program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString() : "simbalanza";
+    // An X server that drops the connection as we write to it (in its reset,
+    // or gone) is a lost display for xcb to report, not a reason to be killed.
+    std::signal(SIGPIPE, SIG_IGN);
     // Held until Qt has its own connection, which the widget set makes.
     const QtDisplayCheck display;
     if (!display.Missing().empty()) throw ENoDisplay(NoDisplayMessage(program, display.Missing()));

@@ -58,16 +58,19 @@ TEST(WindowStart, OnAServerThatResetsWhenItsLastClientLeavesTheWindowShows) {
 TEST(WindowStart, AQtThatCantConnectEndsWithThePlainNoDisplayMessage) {
     XServer x;
     ASSERT_FALSE(x.Name().empty()) << "Xvfb didn't start";
-    ResettingDisplay display(x.Name(), ResettingDisplay::Turns::AwayAllButTheFirst);
-    ASSERT_FALSE(display.Name().empty()) << "no display number free";
-    ChildProcess window = StartWindow(display.Name());
-    std::vector<std::string> said;
-    while (auto line = window.ReadLine(5s)) said.push_back(*line);
-    EXPECT_EQ(window.Wait(5s), 1);
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said[0], "simbalanza: no display found (Qt can't use the X display \"" + display.Name() + "\").");
-    for (const std::string& line : said) EXPECT_EQ(line.find("qt.qpa"), std::string::npos) << line;
-    EXPECT_NE(said.back().find("simbalanza-cli"), std::string::npos) << said.back();
+    // Several starts: the server may close Qt's connection before or after Qt writes to it.
+    for (int round = 0; round < 20; ++round) {
+        ResettingDisplay display(x.Name(), ResettingDisplay::Turns::AwayAllButTheFirst);
+        ASSERT_FALSE(display.Name().empty()) << "no display number free";
+        ChildProcess window = StartWindow(display.Name());
+        std::vector<std::string> said;
+        while (auto line = window.ReadLine(5s)) said.push_back(*line);
+        ASSERT_EQ(window.Wait(5s), 1) << "round " << round;
+        ASSERT_FALSE(said.empty()) << "round " << round;
+        EXPECT_EQ(said[0], "simbalanza: no display found (Qt can't use the X display \"" + display.Name() + "\").");
+        for (const std::string& line : said) EXPECT_EQ(line.find("qt.qpa"), std::string::npos) << line;
+        EXPECT_NE(said.back().find("simbalanza-cli"), std::string::npos) << said.back();
+    }
 }
 
 }  // namespace
