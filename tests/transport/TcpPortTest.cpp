@@ -56,7 +56,8 @@ TEST(TcpPort, AHostThatLagsGetsEachReplyWholeOrNotAtAll) {
         // the last reply, numbered Replies, tells the end.
         port.BytesWaiting(handle, waiting);
         port.Write(handle, Reply(Replies));
-        for (std::size_t end; (end = got.find('\n')) != std::string::npos; got.erase(0, end + 1)) {
+        // The end mark may have gone out more than once: the first is the end.
+        for (std::size_t end; last < Replies && (end = got.find('\n')) != std::string::npos; got.erase(0, end + 1)) {
             const std::string line = got.substr(0, end + 1);
             ASSERT_EQ(line.size(), ReplySize) << "after reply " << last << ": " << line.substr(0, 40);
             const int number = std::stoi(line);
