@@ -2,6 +2,7 @@
 
 #include "ListenAddress.h"
 #include "ListeningPort.h"
+#include "SocketErrorText.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -74,7 +75,7 @@ struct TcpPort::Impl {
             if (!error) count = host->available(error);
         }
         if (error) {
-            Drop(error == asio::error::eof ? "disconnected" : "lost: " + error.message());
+            Drop(error == asio::error::eof ? "disconnected" : "lost: " + SocketErrorText(error));
             return false;
         }
         return true;
@@ -121,7 +122,7 @@ TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler o
         FImpl->acceptor.listen();
         FImpl->acceptor.non_blocking(true);
     } catch (const boost::system::system_error& e) {
-        throw ETcpPort("can't listen on " + where + ": " + e.code().message());
+        throw ETcpPort("can't listen on " + where + ": " + SocketErrorText(e.code()));
     }
 }
 
@@ -156,7 +157,7 @@ bool TcpPort::Read(THandle, char* buffer, std::size_t count, std::size_t& done) 
     boost::system::error_code error;
     done = FImpl->host->read_some(asio::buffer(buffer, count), error);
     if (error) {
-        if (error != asio::error::would_block) FImpl->Drop("lost: " + error.message());
+        if (error != asio::error::would_block) FImpl->Drop("lost: " + SocketErrorText(error));
         done = 0;
         return false;
     }
