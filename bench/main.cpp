@@ -2,14 +2,14 @@
 // this program as the host: the real link and window, and beside them the
 // real simbalanza-cli, asked the same way.
 // Usage: simbalanza_bench [runs, default 3] [flood seconds, default 60]
-#include "Anfitrion.h"
+#include "Host.h"
 #include "Application.h"
-#include "Arranque.h"
-#include "Banco.h"
-#include "BancoCli.h"
-#include "Estadistica.h"
+#include "StartUp.h"
+#include "WindowBench.h"
+#include "CliBench.h"
+#include "Statistics.h"
 #include "MedidaEntrega.h"
-#include "ProcesoAjeno.h"
+#include "OtherProcess.h"
 #include "ProcessStats.h"
 
 #include <QTimer>

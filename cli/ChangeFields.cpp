@@ -3,6 +3,7 @@
 #include "Grams.h"
 #include "LineText.h"
 #include "MotionNames.h"
+#include "ProtocolNames.h"
 #include "WeightText.h"
 
 namespace {
@@ -25,7 +26,7 @@ int CapacityGrams(const RuntimeState& state) {
 
 std::optional<std::string> ProtocolField(const std::string& name, std::string& error) {
     if (!RuntimeState::Knows(name))
-        return Refuse<std::string>(error, "protocol must be one of " + RuntimeState::ProtocolList());
+        return Refuse<std::string>(error, "protocol must be one of " + ProtocolNameList());
     return name;
 }
 

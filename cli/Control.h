@@ -26,4 +26,14 @@ public:
     // {"grams": 1234, "text": "001.234", "separator": "point", "running": true,
     //  "where": "...", "requests": 10, "replies": 9, ...}
     virtual nlohmann::json State() const = 0;
+
+    // The scenario played from here, where one can be: loaded from
+    // {"name": "steps.txt", "text": "1.5 load 1.250\n..."}, then played and
+    // paused; its state with its steps, null before any.
+    virtual Result LoadScenario(const nlohmann::json& /*body*/) { return NoScenarios(); }
+    virtual Result PlayScenario(bool /*play*/) { return NoScenarios(); }
+    virtual nlohmann::json ScenarioState() const { return nullptr; }
+
+private:
+    static Result NoScenarios() { return {false, "no scenario is played here"}; }
 };

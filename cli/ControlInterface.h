@@ -15,7 +15,10 @@ public:
     virtual std::string Address() const = 0;
 };
 
-// Serves `control` on address:port from the loop (port 0 picks a free one);
-// raises std::system_error when it can't listen.
+class ControlPages;
+
+// Serves `control` on address:port from the loop (port 0 picks a free one),
+// and `pages` beside it when given; raises std::system_error when it can't listen.
 std::unique_ptr<ControlInterface> StartControlInterface(boost::asio::io_context& loop, const std::string& address,
-                                                    unsigned short port, Control& control);
+                                                        unsigned short port, Control& control,
+                                                        ControlPages* pages = nullptr);

@@ -6,8 +6,9 @@ namespace {
 
 class HttpControl final : public ControlInterface {
 public:
-    HttpControl(boost::asio::io_context& loop, const std::string& address, unsigned short port, Control& control)
-        : FServer(loop, address, port, control) {}
+    HttpControl(boost::asio::io_context& loop, const std::string& address, unsigned short port, Control& control,
+                ControlPages* pages)
+        : FServer(loop, address, port, control, {}, pages) {}
     std::string Address() const override { return FServer.Address(); }
 
 private:
@@ -17,6 +18,6 @@ private:
 }  // namespace
 
 std::unique_ptr<ControlInterface> StartControlInterface(boost::asio::io_context& loop, const std::string& address,
-                                                        unsigned short port, Control& control) {
-    return std::make_unique<HttpControl>(loop, address, port, control);
+                                                        unsigned short port, Control& control, ControlPages* pages) {
+    return std::make_unique<HttpControl>(loop, address, port, control, pages);
 }

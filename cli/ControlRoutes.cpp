@@ -1,5 +1,6 @@
 #include "ControlRoutes.h"
 
+#include "ControlPages.h"
 #include "JsonObject.h"
 
 #include <boost/beast/core/string.hpp>
@@ -31,6 +32,12 @@ ControlResponse Answer(Control& control, const Control::Result& result) {
 ControlResponse Switched(Control& control, const Control::Result& result) {
     if (!result.ok) return ControlError(http::status::conflict, result.error);
     return Json(http::status::ok, control.State());
+}
+
+// Playing fails for what is loaded, not for anything sent.
+ControlResponse Played(Control& control, const Control::Result& result) {
+    if (!result.ok) return ControlError(http::status::conflict, result.error);
+    return Json(http::status::ok, control.ScenarioState());
 }
 
 // One field alone, one of `fields`; the Control judges its value.
@@ -65,6 +72,17 @@ const Route Routes[] = {
      }},
     {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
     {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
+    {"/scenario", http::verb::get, false,
+     [](Control& c, const json&) { return Json(http::status::ok, c.ScenarioState()); }},
+    {"/scenario", http::verb::put, true,
+     [](Control& c, const json& body) {
+         const auto result = c.LoadScenario(body);
+         if (!result.ok) return ControlError(http::status::bad_request, result.error);
+         return Json(http::status::ok, c.ScenarioState());
+     }},
+    {"/scenario/play", http::verb::post, false, [](Control& c, const json&) { return Played(c, c.PlayScenario(true)); }},
+    {"/scenario/pause", http::verb::post, false,
+     [](Control& c, const json&) { return Played(c, c.PlayScenario(false)); }},
 };
 
 std::string_view View(boost::beast::string_view text) { return {text.data(), text.size()}; }
@@ -78,21 +96,11 @@ bool IsJson(std::string_view contentType) {
     return boost::beast::iequals(boost::beast::string_view(type.data(), type.size()), "application/json");
 }
 
-ControlResponse Dispatch(const ControlRequest& request, Control& control, const AllowedHosts& hosts) {
-    if (request.count(http::field::host) != 1)
-        return ControlError(http::status::bad_request, "send one Host header");
-    if (!hosts.AcceptsHost(View(request[http::field::host])))
-        return ControlError(http::status::forbidden, "the Host header doesn't name this server");
-    if (request.count(http::field::origin) > 0 &&
-        (request.count(http::field::origin) > 1 || !hosts.AcceptsOrigin(View(request[http::field::origin]))))
-        return ControlError(http::status::forbidden, "requests from other sites are refused");
-    // What browsers say of a request they send for a page, with or without an Origin.
-    const std::string_view site = View(request["Sec-Fetch-Site"]);
-    if (!site.empty() && site != "same-origin" && site != "none")
-        return ControlError(http::status::forbidden, "requests from other sites are refused");
+ControlResponse Dispatch(const ControlRequest& request, Control& control, const AllowedHosts& hosts,
+                         const ControlPages* pages) {
+    if (auto refused = RefusedSource(request, hosts)) return std::move(*refused);
 
-    const std::string_view target = View(request.target());
-    const std::string_view path = target.substr(0, target.find('?'));
+    const std::string_view path = RequestPath(request);
     std::string allow;
     for (const Route& route : Routes) {
         if (route.path != path) continue;
@@ -112,6 +120,8 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
         }
         return route.handler(control, body);
     }
+    if (allow.empty() && pages && request.method() == http::verb::get)
+        if (auto page = pages->Page(path)) return std::move(*page);
     if (allow.empty())
         return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /start, /stop");
     ControlResponse response = ControlError(http::status::method_not_allowed, "use " + allow + " on " + std::string(path));
@@ -121,14 +131,35 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
 
 }  // namespace
 
+std::string_view RequestPath(const ControlRequest& request) {
+    const std::string_view target = View(request.target());
+    return target.substr(0, target.find('?'));
+}
+
+std::optional<ControlResponse> RefusedSource(const ControlRequest& request, const AllowedHosts& hosts) {
+    if (request.count(http::field::host) != 1)
+        return ControlError(http::status::bad_request, "send one Host header");
+    if (!hosts.AcceptsHost(View(request[http::field::host])))
+        return ControlError(http::status::forbidden, "the Host header doesn't name this server");
+    if (request.count(http::field::origin) > 0 &&
+        (request.count(http::field::origin) > 1 || !hosts.AcceptsOrigin(View(request[http::field::origin]))))
+        return ControlError(http::status::forbidden, "requests from other sites are refused");
+    // What browsers say of a request they send for a page, with or without an Origin.
+    const std::string_view site = View(request["Sec-Fetch-Site"]);
+    if (!site.empty() && site != "same-origin" && site != "none")
+        return ControlError(http::status::forbidden, "requests from other sites are refused");
+    return std::nullopt;
+}
+
 ControlResponse ControlError(http::status status, const std::string& message) {
     return Json(status, json{{"error", message}});
 }
 
-ControlResponse AnswerControlRequest(const ControlRequest& request, Control& control, const AllowedHosts& hosts) {
+ControlResponse AnswerControlRequest(const ControlRequest& request, Control& control, const AllowedHosts& hosts,
+                                     const ControlPages* pages) {
     ControlResponse response;
     try {
-        response = Dispatch(request, control, hosts);
+        response = Dispatch(request, control, hosts, pages);
     } catch (const std::exception& e) {
         // The Control failed in a way it didn't report: say so, keep serving.
         response = ControlError(http::status::internal_server_error, std::string("internal error: ") + e.what());

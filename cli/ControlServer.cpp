@@ -52,6 +52,7 @@ public:
 
     void Close() {
         FContext->control = nullptr;
+        FContext->pages = nullptr;
         boost::system::error_code ignored;
         FAcceptor.close(ignored);
         FRetry.cancel();
@@ -106,7 +107,7 @@ private:
 };
 
 ControlServer::ControlServer(asio::io_context& io, const std::string& address, unsigned short port, Control& control,
-                             const ControlLimits& limits) {
+                             const ControlLimits& limits, ControlPages* pages) {
     asio::ip::address ip;
     if (!ParseListenAddress(address, ip))
         Fail(make_error_code(boost::system::errc::invalid_argument), "not an IP address: " + address);
@@ -121,7 +122,7 @@ ControlServer::ControlServer(asio::io_context& io, const std::string& address, u
     const tcp::endpoint bound = acceptor.local_endpoint(error);
     if (error) Fail(error, "can't listen on " + Format(wanted));
 
-    auto context = std::make_shared<ControlContext>(ControlContext{&control, AllowedHosts(ip, bound.port()), limits});
+    auto context = std::make_shared<ControlContext>(ControlContext{&control, AllowedHosts(ip, bound.port()), limits, pages});
     FListener = std::make_shared<ControlListener>(io, std::move(acceptor), std::move(context));
     FListener->Accept();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class ControlListener;
+class ControlPages;
 
 // The HTTP control interface: GET /state, PUT /weight, /separator and /state,
 // POST /start and /stop, answered in JSON (see ControlRoutes.h). Runs on the
@@ -17,8 +18,9 @@ class ControlServer {
 public:
     // Listens on address:port (port 0 picks a free one); throws
     // std::system_error when it can't. `address` as ParseListenAddress takes it.
+    // `pages`, when given, serves the GETs and upgrades no JSON route takes.
     ControlServer(boost::asio::io_context& io, const std::string& address, unsigned short port, Control& control,
-                  const ControlLimits& limits = {});
+                  const ControlLimits& limits = {}, ControlPages* pages = nullptr);
     // Stops listening and drops every connection; the Control is not called again.
     ~ControlServer();
     ControlServer(const ControlServer&) = delete;

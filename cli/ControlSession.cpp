@@ -1,9 +1,12 @@
 #include "ControlSession.h"
 
+#include "ControlPages.h"
+
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 namespace {
 
@@ -71,7 +74,8 @@ void ControlSession::ReadBody() {
 void ControlSession::OnRequest(beast::error_code error) {
     if (!error) {
         if (!FContext->control) return Close();
-        return Send(AnswerControlRequest(FParser->get(), *FContext->control, FContext->hosts));
+        if (beast::websocket::is_upgrade(FParser->get())) return Upgrade();
+        return Send(AnswerControlRequest(FParser->get(), *FContext->control, FContext->hosts, FContext->pages));
     }
     if (error == http::error::body_limit)
         return Refuse(http::status::payload_too_large,
@@ -85,6 +89,21 @@ void ControlSession::OnRequest(beast::error_code error) {
                            error != http::error::end_of_stream && error != http::error::partial_message;
     if (malformed) return Refuse(http::status::bad_request, "malformed request: " + error.message());
     Close();
+}
+
+void ControlSession::Upgrade() {
+    const ControlRequest& request = FParser->get();
+    if (auto refused = RefusedSource(request, FContext->hosts)) {
+        refused->keep_alive(false);
+        return Send(std::move(*refused));
+    }
+    const std::string_view path = RequestPath(request);
+    if (!FContext->pages || !FContext->pages->Feeds(path))
+        return Refuse(http::status::not_found, "no live feed at " + std::string(path));
+    // The feed takes the connection over; this session ends here.
+    FWaitingSince = Busy;
+    FStream.expires_never();
+    FContext->pages->Join(std::move(FStream), FParser->release());
 }
 
 void ControlSession::Refuse(http::status status, const std::string& message) {

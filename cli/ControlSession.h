@@ -15,12 +15,15 @@
 #include <memory>
 #include <optional>
 
-// What the connections of one server share. The server clears `control` as it
-// goes, since handlers already queued may still run after it.
+class ControlPages;
+
+// What the connections of one server share. The server clears `control` and
+// `pages` as it goes, since handlers already queued may still run after it.
 struct ControlContext {
     Control* control;
     AllowedHosts hosts;
     ControlLimits limits;
+    ControlPages* pages = nullptr;
 };
 
 // One client's connection: requests read one after another (kept alive when
@@ -42,6 +45,8 @@ private:
     void OnHeader(boost::beast::error_code error);
     void ReadBody();
     void OnRequest(boost::beast::error_code error);
+    // Hands a WebSocket upgrade that passed the checks to the pages' feed.
+    void Upgrade();
     // Answers a request that couldn't be read whole, then closes.
     void Refuse(boost::beast::http::status status, const std::string& message);
     void Send(ControlResponse response);

@@ -6,6 +6,7 @@
 #include "LineText.h"
 #include "ListenAddress.h"
 #include "ProtocolNames.h"
+#include "WeightFields.h"
 #include "ChangeFields.h"
 #include "Grams.h"
 #include "RuntimeState.h"
@@ -20,20 +21,14 @@ namespace {
 
 constexpr const char* Program = "simbalanza-cli";
 
-constexpr const char* Footer = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
+constexpr const char* BeforeProtocols = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
   weight KG (or load KG), tare, tare clear, tare KG, zero, motion auto|on|off, unit kg|g|lb|oz,
   protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
 It prints "ready WHERE" on standard output once it answers.
 
-Protocols (--protocol) and their lines (--line overrides them):
-  dollar   9600,8N1  any read holding "$" gets the load as "012.345" + CR (the default; load 0 to 15.000 kg)
-  sics     9600,8N1  MT-SICS level 0 and the tare commands, lines ending CR LF
-  nci      9600,7E1  NCI standard: W S Z H U
-  ecr      9600,7E1  NCI with "S" status lines, a weight only when valid
-  ecr8217  9600,7E1  8217 demand: W H Z T C E F, no terminator
-  sma      9600,8N1  SMA SCP-0499 level 1 and common level 2
-  toledo   9600,7E1  Toledo continuous: an 18-byte frame 10 times a second
-Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads), in kg.
+Protocols (--protocol) and their lines (--line overrides them):)";
+
+constexpr const char* AfterProtocols = R"(Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads), in kg.
 --unit, --capacity and --division make another scale (--unit lb --capacity 30 --division 0.01);
 dollar's answer and range stay the window's whatever they say.
 The scale: 15 kg by 1 g, shown in kg, stable, zero captured; a change of more than 1 g is motion for
@@ -75,6 +70,15 @@ const std::pair<const char*, std::string> Takes[] = {
 
 // A user's value inside a message: control bytes can't break the line.
 std::string Shown(const std::string& value) { return ReadableBytes(value); }
+
+// One row a protocol: its name, its line and what it speaks.
+std::string ProtocolsTable() {
+    std::string rows;
+    for (const ProtocolEntry& entry : Protocols())
+        rows += "\n  " + LeftAligned(std::string(entry.name), 9) + LeftAligned(LineText(entry.DefaultLine()), 10) +
+                std::string(entry.help);
+    return rows + "\n";
+}
 
 // A message of CLI11's or ours as one line.
 std::string OneLine(std::string text) {
@@ -121,7 +125,7 @@ namespace {
 
 // The options' texts as given; each reader below checks its own.
 struct Given {
-    bool listPorts = false, logTraffic = false, quitOnEof = false;
+    bool listPorts = false, logTraffic = false, quitOnEof = false, panel = false;
     std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit,
         capacity, division;
     std::vector<std::string> sets;
@@ -131,8 +135,8 @@ using Usage = std::function<std::optional<int>(const std::string& message)>;
 
 void Declare(CLI::App& app, Given& given) {
     app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
-    app.footer(std::string(Footer) + "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" +
-               SettingsTable());
+    app.footer(BeforeProtocols + ProtocolsTable() + AfterProtocols +
+               "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable());
     app.get_formatter()->column_width(32);
     app.add_option("--port", given.port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
         ->type_name("NAME");
@@ -163,6 +167,9 @@ void Declare(CLI::App& app, Given& given) {
         ->type_name("text|json");
     app.add_option("--control", given.control, "HTTP control interface (address 127.0.0.1 unless given; 0 picks a port)")
         ->type_name("[ADDRESS:]PORT");
+    app.add_flag("--panel", given.panel,
+                 "Open the browser panel: serves it on --control, or on a free port of 127.0.0.1, and opens the "
+                 "default browser at it");
     app.add_flag("--quit-on-eof", given.quitOnEof,
                  "End as quit does when standard input ends (a test harness that dies takes the scale with it)");
 }
@@ -190,14 +197,13 @@ std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& op
 // --protocol, --line and --set.
 std::optional<int> ReadProtocol(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
     if (app.count("--protocol")) {
-        std::string names;
-        for (const std::string& name : ProtocolNames()) names += (names.empty() ? "" : ", ") + name;
-        if (!MakeProtocol(given.protocol)) return usage("--protocol: " + Shown(given.protocol) + " is none of " + names);
+        if (!FindProtocol(given.protocol))
+            return usage("--protocol: " + Shown(given.protocol) + " is none of " + ProtocolNameList());
         options.protocol = given.protocol;
     }
     if (app.count("--line")) {
         std::string error;
-        options.line = ParseLine(given.line, MakeProtocol(options.protocol)->DefaultLine(), &error);
+        options.line = ParseLine(given.line, FindProtocol(options.protocol)->DefaultLine(), &error);
         if (!options.line) return usage("--line: " + Shown(error));
     }
     Tunables tunables{options.scale, options.protocols};
@@ -268,6 +274,8 @@ std::optional<int> ReadExtras(const CLI::App& app, const Given& given, Options& 
             return usage("--control: " + Shown(given.control) + " is not " + EndpointTakes);
         options.control = endpoint;
     }
+    options.panel = given.panel;
+    if (given.panel && !options.control) options.control = Endpoint{};
     if (app.count("--scenario")) {
         if (given.scenario.empty()) return usage("--scenario: needs a file");
         std::string error;

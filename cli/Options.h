@@ -40,6 +40,7 @@ struct Options {
     bool log = false;
     TrafficLog::Format logFormat = TrafficLog::Format::Text;
     std::optional<Endpoint> control;
+    bool panel = false;  // --panel: open the browser at the control interface
     std::string protocol = "dollar";
     std::optional<LineSettings> line;  // --line, over the protocol's own
     std::optional<Scenario> scenario;  // --scenario, checked in full

@@ -1,11 +1,13 @@
 #include "ScaleControl.h"
 
+#include "DollarProtocol.h"
 #include "Grams.h"
 #include "JsonChange.h"
 #include "LineText.h"
 #include "MotionNames.h"
+#include "ProtocolNames.h"
+#include "ScenarioDesk.h"
 #include "WeightText.h"
-#include "uPeso.h"
 
 namespace {
 
@@ -73,13 +75,28 @@ Control::Result ScaleControl::Start() { return Told(FRuntime.Start()); }
 
 Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
 
+Control::Result ScaleControl::LoadScenario(const json& body) {
+    if (!FScenarios) return Control::LoadScenario(body);
+    const auto text = body.find("text");
+    const auto name = body.find("name");
+    if (text == body.end() || !text->is_string() || (name != body.end() && !name->is_string()) ||
+        body.size() != (name != body.end() ? 2u : 1u))
+        return {false, R"(give the file as "text", and its "name" if you like)"};
+    return Told(FScenarios->Load(name != body.end() ? name->get<std::string>() : "scenario", text->get<std::string>()));
+}
+
+Control::Result ScaleControl::PlayScenario(bool play) {
+    if (!FScenarios) return Control::PlayScenario(play);
+    return Told(play ? FScenarios->Play() : FScenarios->Pause());
+}
+
+json ScaleControl::ScenarioState() const { return FScenarios ? FScenarios->State() : nullptr; }
+
 json ScaleControl::State() const {
     const RuntimeState& state = FRuntime.State();
-    const long long grams = MassGrams(state.Weighing().Instrument().Load());
-    std::string text = TextoPeso(static_cast<int>(grams));
-    text.pop_back();  // the CR
-    json fields = {{"grams", grams},
-                   {"text", text},
+    const Mass load = state.Weighing().Instrument().Load();
+    json fields = {{"grams", MassGrams(load)},
+                   {"text", DollarProtocol::LoadText(load, state.Weighing().Separator())},
                    {"separator", SeparatorName(state.Weighing().Separator())},
                    {"running", FRuntime.Running()},
                    {"where", FRuntime.Location().shown},
@@ -95,8 +112,10 @@ std::string ScaleControl::StatusLine() const {
     for (const char* name : {"grams", "text", "separator", "running", "where", "requests", "replies"})
         line += std::string(" ") + name + "=" +
                 (state[name].is_string() ? state[name].get<std::string>() : state[name].dump());
-    // "$" answers the load alone: its status line stays as it always was.
-    if (FRuntime.State().ProtocolName() == "dollar") return line;
+    // The window's scale answers the load alone: its status line stays as it always was.
+    if (const ProtocolEntry* entry = FindProtocol(FRuntime.State().ProtocolName());
+        entry && entry->loads == LoadRule::WindowRange)
+        return line;
     for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit", "motion",
                              "stable", "overload", "underload"}) {
         const json& value = state[name];

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class ScenarioDesk;
+
 // The running scale as standard input, scenarios and the HTTP interface see
 // it: their commands and JSON read into typed changes of the runtime, and
 // the runtime's state written back as JSON and status lines. Main thread only.
@@ -18,6 +20,8 @@ public:
     void OnQuit(std::function<void()> handler) { FOnQuit = std::move(handler); }
 
     const ScaleRuntime& Runtime() const { return FRuntime; }
+    // Where the scenario routes go; null for none. It must outlive this or be unset first.
+    void UseScenarios(ScenarioDesk* desk) { FScenarios = desk; }
 
     // One command, already read; a quit runs the quit handler.
     Outcome Perform(const Command& command);
@@ -27,10 +31,14 @@ public:
     Result Start() override;
     Result Stop() override;
     nlohmann::json State() const override;
+    Result LoadScenario(const nlohmann::json& body) override;
+    Result PlayScenario(bool play) override;
+    nlohmann::json ScenarioState() const override;
 
 private:
     std::string StatusLine() const;
 
     ScaleRuntime& FRuntime;
     std::function<void()> FOnQuit;
+    ScenarioDesk* FScenarios = nullptr;
 };

@@ -74,10 +74,19 @@ bool ReadSmallFile(const std::string& file, std::string& content, std::string& e
 std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start, std::string& error) {
     std::string whole;
     if (!ReadSmallFile(file, whole, error)) return std::nullopt;
+    return ReadScenario(file, whole, std::move(start), error);
+}
+
+std::optional<Scenario> ReadScenario(const std::string& file, const std::string& content, RuntimeState start,
+                                     std::string& error) {
+    if (content.size() > LargestFile) {
+        error = file + ": larger than 1 MiB";
+        return std::nullopt;
+    }
     // An editor's byte-order mark is no part of the first step.
-    if (whole.rfind(ByteOrderMark, 0) == 0) whole.erase(0, ByteOrderMark.size());
+    const std::size_t skipped = content.rfind(ByteOrderMark, 0) == 0 ? ByteOrderMark.size() : 0;
     Scenario scenario{file, {}};
-    std::istringstream lines(whole);
+    std::istringstream lines(content.substr(skipped));
     std::string text;
     bool quit = false;
     auto fail = [&](int number, const std::string& why) {

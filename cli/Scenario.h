@@ -25,3 +25,6 @@ struct Scenario {
 // skipped) and plays it in advance on a copy of `start`, so that every step
 // is known to apply. Nothing, with `error` as "FILE:LINE: reason", otherwise.
 std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start, std::string& error);
+// The same for a file's `content` already read, named `file` in messages.
+std::optional<Scenario> ReadScenario(const std::string& file, const std::string& content, RuntimeState start,
+                                     std::string& error);

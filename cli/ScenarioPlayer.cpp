@@ -1,21 +1,37 @@
 #include "ScenarioPlayer.h"
 
 ScenarioPlayer::ScenarioPlayer(boost::asio::io_context& context, ScaleControl& control, TrafficLog& log,
-                               Scenario scenario)
-    : FTimer(context), FControl(control), FLog(log), FScenario(std::move(scenario)),
-      FStart(std::chrono::steady_clock::now()) {
+                               Scenario scenario, bool playing)
+    : FTimer(context), FControl(control), FLog(log), FScenario(std::move(scenario)) {
+    if (playing) Play();
+}
+
+void ScenarioPlayer::Play() {
+    if (FPlaying || Finished()) return;
+    FPlaying = true;
+    FStart = std::chrono::steady_clock::now() - FElapsed;
     Next();
 }
 
+void ScenarioPlayer::Pause() {
+    if (!FPlaying) return;
+    FPlaying = false;
+    FElapsed = std::chrono::steady_clock::now() - FStart;
+    FTimer.cancel();
+}
+
 void ScenarioPlayer::Next() {
-    if (FNext == FScenario.steps.size()) {
+    if (Finished()) {
+        FPlaying = false;
         FLog.Event("scenario " + FScenario.file + ": played " + std::to_string(FNext) +
                    " steps; the scale keeps running");
         return;
     }
     FTimer.expires_at(FStart + FScenario.steps[FNext].at);
-    FTimer.async_wait([this](const boost::system::error_code& error) {
-        if (error) return;
+    // A wait that finished before a pause, or before this player was
+    // replaced, may still be queued: only the last one of a live player plays.
+    FTimer.async_wait([this, alive = std::weak_ptr<int>(FAlive), wait = ++FWaits](const boost::system::error_code& error) {
+        if (error || alive.expired() || !FPlaying || wait != FWaits) return;
         const ScenarioStep& step = FScenario.steps[FNext++];
         // Checked in advance; a command from stdin or HTTP since may still
         // have made it impossible, so it is read against the scale as it is now.
@@ -25,5 +41,7 @@ void ScenarioPlayer::Next() {
         if (!outcome.ok)
             FLog.Event("scenario " + FScenario.file + ":" + std::to_string(step.line) + ": error: " + outcome.error);
         if (step.kind != Command::Kind::Quit) Next();
+        else FPlaying = false;
+        if (FOnStep) FOnStep();
     });
 }

@@ -1,14 +1,20 @@
 // simbalanza-cli: the scale without a window, for automated tests.
+#include "BrowserOpener.h"
+#include "ChangeFields.h"
 #include "ConsoleInput.h"
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
 #include "DueTimer.h"
+#include "HostWatch.h"
 #include "LineBacklog.h"
 #include "ListenAddress.h"
+#include "LiveFeed.h"
 #include "Options.h"
+#include "PanelPages.h"
+#include "ProtocolNames.h"
 #include "ScaleControl.h"
 #include "ScaleRuntime.h"
-#include "ScenarioPlayer.h"
+#include "ScenarioDesk.h"
 #include "StandardStreams.h"
 #include "StopRequests.h"
 #include "TcpPort.h"
@@ -51,6 +57,36 @@ void WarnIfReachable(const char* option, const std::string& address) {
              (std::string(option) == "--control" ? " and change it" : ""));
 }
 
+// What the panel offers in its lists.
+nlohmann::json PanelChoices() {
+    nlohmann::json protocols = nlohmann::json::array();
+    for (const ProtocolEntry& entry : Protocols()) protocols.push_back(std::string(entry.name));
+    return {{"protocols", protocols},
+            {"units", {"kg", "g", "lb", "oz"}},
+            {"speeds", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}},
+            {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
+}
+
+// What the panel's feed sends as the state: the control interface's, with
+// the heaviest load its slider may reach and where the scenario is.
+nlohmann::json PanelState(const ScaleControl& commands, const ScenarioDesk& scenarios) {
+    nlohmann::json state = commands.State();
+    state["scenario"] = scenarios.Summary();
+    const RuntimeState& scale = commands.Runtime().State();
+    state["maxGrams"] = MaxGramsUnder(scale, scale.ProtocolName());
+    return state;
+}
+
+// The panel's address for the browser: a server on every address is reached
+// on this machine's loopback.
+std::string PanelUrl(const std::string& address) {
+    const auto colon = address.rfind(':');
+    std::string host = address.substr(0, colon);
+    if (host == "0.0.0.0") host = "127.0.0.1";
+    if (host == "[::]") host = "[::1]";
+    return "http://" + host + address.substr(colon) + "/";
+}
+
 int ListPorts() {
     std::vector<std::string> errors;
     std::vector<TPuertoOfrecido> puertos;
@@ -71,6 +107,7 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     // From the start, so that a request to end never leaves a link behind.
     StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
 
+    HostWatch hosts(loop.Context());
     // Where it answers; the objects outlive the runtime that uses them.
     std::unique_ptr<VirtualPair> pair;
     std::unique_ptr<TcpPort> tcp;
@@ -84,7 +121,10 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
         } else if (options.mode == Options::Mode::Tcp) {
             WarnIfReachable("--tcp", options.tcp.address);
             tcp = std::make_unique<TcpPort>(options.tcp.address, options.tcp.port,
-                                            [&log](const std::string& event) { log.Event(event); });
+                                            [&log, &hosts](TcpPort::HostEvent kind, const std::string& event) {
+                                                log.Event(event);
+                                                hosts.Tell(kind, event);
+                                            });
             port = tcp.get();
             where = {tcp->Address(), tcp->Address()};
         }
@@ -96,11 +136,28 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
     runtime.AddObserver(log);
     ScaleControl commands(runtime);
+    ScenarioDesk scenarios(loop.Context(), commands, log);
+    commands.UseScenarios(&scenarios);
+    LiveFeed feed(loop.Context(), [&commands, &scenarios] { return PanelState(commands, scenarios); }, PanelChoices());
+    scenarios.OnChange([&feed] { feed.OnStateChanged(); });
+    runtime.AddObserver(feed);
+    hosts.Watch(&feed);
+    struct Unobserve {
+        ScaleRuntime& runtime;
+        LiveFeed& feed;
+        HostWatch& hosts;
+        ~Unobserve() {
+            hosts.Watch(nullptr);
+            runtime.RemoveObserver(feed);
+        }
+    } unobserve{runtime, feed, hosts};
+    PanelPages pages(feed);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
         try {
-            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, commands);
+            control = StartControlInterface(loop.Context(), options.control->address, options.control->port, commands,
+                                            &pages);
         } catch (const std::system_error& e) {
             Fail("--control " + options.control->address + ":" + std::to_string(options.control->port) + ": " +
                  e.what());
@@ -120,10 +177,14 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
                         [&loop, &options] {
                             if (options.quitOnEof) loop.Quit();
                         }});
-    answers.Add("ready " + runtime.Location().shown + (control ? " control " + control->Address() : ""));
+    const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
+    answers.Add("ready " + runtime.Location().shown + (control ? " control " + control->Address() : "") +
+                (panel.empty() ? "" : " panel " + panel));
+    if (!panel.empty())
+        if (const std::string error = OpenInBrowser(panel); !error.empty())
+            Fail("warning: --panel: " + error + "; open " + panel + " yourself");
     // Its times count from the moment a script sees "ready".
-    std::optional<ScenarioPlayer> scenario;
-    if (options.scenario) scenario.emplace(loop.Context(), commands, log, *options.scenario);
+    if (options.scenario) scenarios.Play(*options.scenario);
     loop.Run();
     runtime.Stop();
     return ExitOk;

@@ -7,7 +7,7 @@ struct LineSettings {
 
     unsigned BaudRate = 9600;
     unsigned DataBits = 8;  // 5 to 8
-    Parity Paridad = Parity::None;
+    Parity ParityMode = Parity::None;
     unsigned StopBits = 1;  // 1 or 2
 
     friend bool operator==(const LineSettings&, const LineSettings&) = default;

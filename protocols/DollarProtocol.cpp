@@ -1,12 +1,18 @@
 #include "DollarProtocol.h"
 
-#include "uPeso.h"
+#include "Grams.h"
 
 #include <algorithm>
 
+std::string DollarProtocol::LoadText(Mass load, char separator) {
+    // Never negative, as the text has no sign.
+    const long long grams = std::clamp<long long>(MassGrams(load), 0, 999'999'999);
+    std::string kilograms = std::to_string(grams / 1000);
+    if (kilograms.size() < 3) kilograms.insert(0, 3 - kilograms.size(), '0');
+    return kilograms + separator + std::to_string(1000 + grams % 1000).substr(1);
+}
+
 std::string DollarProtocol::Reply(const std::string& request, Scale& scale, TimePoint) {
-    // Whole grams of what lies on the platter; never negative, as the text has no sign.
-    const Mass perGram = NanogramsPer(Unit::g);
-    const Mass grams = (std::max<Mass>(scale.Load(), 0) + perGram / 2) / perGram;
-    return Responder(request, static_cast<int>(std::min<Mass>(grams, 999'999'999)));
+    if (request.find('$') == std::string::npos) return {};
+    return LoadText(scale.Load(), FSeparator) + '\r';
 }

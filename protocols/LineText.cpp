@@ -41,11 +41,11 @@ std::optional<LineSettings> ParseLine(std::string_view text, const LineSettings&
     if (framing[0] < '5' || framing[0] > '8') return Fail(error, "data bits must be 5 to 8 in \"" + shown + "\"");
     line.DataBits = static_cast<unsigned>(framing[0] - '0');
     switch (framing[1]) {
-    case 'N': line.Paridad = LineSettings::Parity::None; break;
-    case 'E': line.Paridad = LineSettings::Parity::Even; break;
-    case 'O': line.Paridad = LineSettings::Parity::Odd; break;
-    case 'M': line.Paridad = LineSettings::Parity::Mark; break;
-    case 'S': line.Paridad = LineSettings::Parity::Space; break;
+    case 'N': line.ParityMode = LineSettings::Parity::None; break;
+    case 'E': line.ParityMode = LineSettings::Parity::Even; break;
+    case 'O': line.ParityMode = LineSettings::Parity::Odd; break;
+    case 'M': line.ParityMode = LineSettings::Parity::Mark; break;
+    case 'S': line.ParityMode = LineSettings::Parity::Space; break;
     default: return Fail(error, "parity must be N, E, O, M or S in \"" + shown + "\"");
     }
     if (framing[2] != '1' && framing[2] != '2') return Fail(error, "stop bits must be 1 or 2 in \"" + shown + "\"");
@@ -55,5 +55,5 @@ std::optional<LineSettings> ParseLine(std::string_view text, const LineSettings&
 
 std::string LineText(const LineSettings& line) {
     return std::to_string(line.BaudRate) + ',' + std::to_string(line.DataBits) +
-           static_cast<char>(line.Paridad) + std::to_string(line.StopBits);
+           static_cast<char>(line.ParityMode) + std::to_string(line.StopBits);
 }

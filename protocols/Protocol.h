@@ -29,6 +29,9 @@ public:
     virtual LineSettings DefaultLine() const = 0;
     // The line actually in use, for protocols whose bytes depend on it.
     virtual void UseLine(const LineSettings&) {}
+    // The decimal separator the user chose, '.' or ',', for protocols whose
+    // texts carry one.
+    virtual void UseSeparator(char) {}
 
     // The bytes to send for one delivery; empty to send nothing. May change
     // the scale (zero, tare, unit).

@@ -7,18 +7,59 @@
 #include "SmaProtocol.h"
 #include "ToledoProtocol.h"
 
-const std::vector<std::string>& ProtocolNames() {
-    static const std::vector<std::string> names = {"dollar", "sics", "nci", "ecr", "ecr8217", "sma", "toledo"};
-    return names;
+namespace {
+
+template <class P>
+std::unique_ptr<Protocol> Plain(const ProtocolSettings&) {
+    return std::make_unique<P>();
+}
+
+// A protocol made with its own part of the settings.
+template <class P, auto Part>
+std::unique_ptr<Protocol> With(const ProtocolSettings& settings) {
+    return std::make_unique<P>(settings.*Part);
+}
+
+template <NciProtocol::Dialect D>
+std::unique_ptr<Protocol> Nci(const ProtocolSettings&) {
+    return std::make_unique<NciProtocol>(D);
+}
+
+using R = LoadRule;
+using S = ProtocolSettings;
+
+const ProtocolEntry Table[] = {
+    {"dollar", Plain<DollarProtocol>, R::WindowRange,
+     "any read holding \"$\" gets the load as \"012.345\" + CR (the default; load 0 to 15.000 kg)"},
+    {"sics", With<SicsProtocol, &S::sics>, R::TwiceCapacity,
+     "MT-SICS level 0 and the tare commands, lines ending CR LF"},
+    {"nci", Nci<NciProtocol::Dialect::Standard>, R::TwiceCapacity, "NCI standard: W S Z H U"},
+    {"ecr", Nci<NciProtocol::Dialect::Ecr>, R::TwiceCapacity, "NCI with \"S\" status lines, a weight only when valid"},
+    {"ecr8217", With<Ecr8217Protocol, &S::ecr8217>, R::TwiceCapacity, "8217 demand: W H Z T C E F, no terminator"},
+    {"sma", With<SmaProtocol, &S::sma>, R::TwiceCapacity, "SMA SCP-0499 level 1 and common level 2"},
+    {"toledo", With<ToledoProtocol, &S::toledo>, R::TwiceCapacity,
+     "Toledo continuous: an 18-byte frame 10 times a second"},
+};
+
+}  // namespace
+
+LineSettings ProtocolEntry::DefaultLine() const { return make({})->DefaultLine(); }
+
+std::span<const ProtocolEntry> Protocols() { return Table; }
+
+const ProtocolEntry* FindProtocol(std::string_view name) {
+    for (const ProtocolEntry& entry : Table)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+std::string ProtocolNameList() {
+    std::string list;
+    for (const ProtocolEntry& entry : Table) list += (list.empty() ? "" : ", ") + std::string(entry.name);
+    return list;
 }
 
 std::unique_ptr<Protocol> MakeProtocol(std::string_view name, const ProtocolSettings& settings) {
-    if (name == "dollar") return std::make_unique<DollarProtocol>();
-    if (name == "sics") return std::make_unique<SicsProtocol>(settings.sics);
-    if (name == "nci") return std::make_unique<NciProtocol>(NciProtocol::Dialect::Standard);
-    if (name == "ecr") return std::make_unique<NciProtocol>(NciProtocol::Dialect::Ecr);
-    if (name == "ecr8217") return std::make_unique<Ecr8217Protocol>(settings.ecr8217);
-    if (name == "sma") return std::make_unique<SmaProtocol>(settings.sma);
-    if (name == "toledo") return std::make_unique<ToledoProtocol>(settings.toledo);
-    return nullptr;
+    const ProtocolEntry* entry = FindProtocol(name);
+    return entry ? entry->make(settings) : nullptr;
 }

@@ -9,8 +9,8 @@
 namespace {
 
 LoadLimit LimitOf(const std::string& protocol, const ScaleSettings& scale) {
-    // The window's range under "$"; twice the capacity (overload) under the others.
-    if (protocol == "dollar") return {GramsMass(PesoMaximo), protocol};
+    const ProtocolEntry* entry = FindProtocol(protocol);
+    if (entry && entry->loads == LoadRule::WindowRange) return {GramsMass(WindowMaxGrams), protocol};
     return {GramsMass(MassGrams(2 * scale.capacity)), protocol};
 }
 
@@ -22,21 +22,15 @@ RuntimeState::RuntimeState(const RuntimeSettings& settings)
     if (!Knows(FProtocol)) throw std::invalid_argument("no protocol " + FProtocol);
 }
 
-bool RuntimeState::Knows(const std::string& protocol) { return MakeProtocol(protocol) != nullptr; }
-
-std::string RuntimeState::ProtocolList() {
-    std::string list;
-    for (const std::string& name : ProtocolNames()) list += (list.empty() ? "" : ", ") + name;
-    return list;
-}
+bool RuntimeState::Knows(const std::string& protocol) { return FindProtocol(protocol) != nullptr; }
 
 LoadLimit RuntimeState::LimitUnder(const std::string& protocol) const {
     return LimitOf(protocol, FWeighing.Instrument().Settings());
 }
 
 LineSettings RuntimeState::DefaultLineOf(const std::string& protocol) {
-    const auto made = MakeProtocol(protocol);
-    return made ? made->DefaultLine() : LineSettings{};
+    const ProtocolEntry* entry = FindProtocol(protocol);
+    return entry ? entry->DefaultLine() : LineSettings{};
 }
 
 LineSettings RuntimeState::Line() const { return FLine ? *FLine : DefaultLineOf(FProtocol); }
@@ -44,7 +38,7 @@ LineSettings RuntimeState::Line() const { return FLine ? *FLine : DefaultLineOf(
 Outcome RuntimeState::Apply(const RuntimeChange& change, TimePoint now) {
     RuntimeState next = *this;
     if (change.protocol) {
-        if (!Knows(*change.protocol)) return {false, "protocol must be one of " + ProtocolList()};
+        if (!Knows(*change.protocol)) return {false, "protocol must be one of " + ProtocolNameList()};
         next.FProtocol = *change.protocol;
     }
     if (change.line) next.FLine = *change.line;

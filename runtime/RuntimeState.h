@@ -32,8 +32,6 @@ public:
     // The line `protocol` runs on unless told otherwise.
     static LineSettings DefaultLineOf(const std::string& protocol);
     static bool Knows(const std::string& protocol);
-    // "dollar, sics, ...", for messages.
-    static std::string ProtocolList();
 
 private:
     ScaleState FWeighing;

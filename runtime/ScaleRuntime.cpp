@@ -4,7 +4,6 @@
 #include "OpenAdvice.h"
 #include "ProtocolNames.h"
 #include "uEnlace.h"
-#include "uPeso.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -17,9 +16,7 @@ Scale::TimePoint Now() { return Scale::Clock::now(); }
 
 ScaleRuntime::ScaleRuntime(SerialPort& port, Where where, const RuntimeSettings& settings)
     : FPort(port), FWhere(std::move(where)), FState(settings), FProtocolSettings(settings.protocols),
-      FProtocol(NewProtocol()) {
-    SeparadorDecimal = FState.Weighing().Separator();
-}
+      FProtocol(NewProtocol()) {}
 
 ScaleRuntime::~ScaleRuntime() {
     // Quietly: whoever watched may be gone by now.
@@ -31,6 +28,7 @@ ScaleRuntime::~ScaleRuntime() {
 std::unique_ptr<Protocol> ScaleRuntime::NewProtocol() const {
     auto protocol = MakeProtocol(FState.ProtocolName(), FProtocolSettings);
     if (!protocol) throw std::invalid_argument("no protocol " + FState.ProtocolName());
+    protocol->UseSeparator(FState.Weighing().Separator());
     return protocol;
 }
 
@@ -121,7 +119,7 @@ void ScaleRuntime::SendDue() {
 Outcome ScaleRuntime::Apply(const RuntimeChange& change) {
     const RuntimeState before = FState;
     if (Outcome applied = FState.Apply(change, Now()); !applied.ok) return applied;
-    SeparadorDecimal = FState.Weighing().Separator();
+    FProtocol->UseSeparator(FState.Weighing().Separator());
     // Framing and line are fixed per link: a new protocol or line is a new
     // link on the same port, and a fresh protocol with nothing pending.
     if (FState.ProtocolName() != before.ProtocolName() || !(FState.Line() == before.Line())) {
@@ -131,7 +129,6 @@ Outcome ScaleRuntime::Apply(const RuntimeChange& change) {
         if (wasRunning) {
             if (Outcome started = Start(); !started.ok) {
                 FState = before;
-                SeparadorDecimal = FState.Weighing().Separator();
                 FProtocol = NewProtocol();
                 std::string error =
                     started.error + "; kept " + FState.ProtocolName() + " on " + LineText(FState.Line());

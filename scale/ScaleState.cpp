@@ -20,31 +20,42 @@ Outcome ScaleState::Apply(const ScaleChange& change, TimePoint now) {
     if (change.unit) next.FScale.SetUnit(*change.unit);
     if (change.motion) next.FScale.SetMotion(*change.motion);
     if (change.load) next.FScale.SetLoad(*change.load, now);
-    Scale& scale = next.FScale;
-    const int heaviest = static_cast<int>(MassGrams(next.FLimit.heaviest));
-    if (scale.Load() > next.FLimit.heaviest)
-        return {false, "the load " + SignedKilogramsText(MassGrams(scale.Load())) + " kg is beyond " +
-                           next.FLimit.owner + "'s " + LoadRange(heaviest) + "; set a lighter load first"};
-    if (change.zero && !scale.Zero()) {
-        const int permille = scale.Settings().zeroRangeTenthsOfPercent;
-        return {false, "can't zero " + SignedKilogramsText(MassGrams(scale.Load())) + " kg: a zero works within " +
-                           std::to_string(permille / 10) + "." + std::to_string(permille % 10) +
-                           " % of capacity around the power-up zero"};
-    }
-    const int capacity = static_cast<int>(MassGrams(scale.Settings().capacity));
-    switch (change.tare) {
+    if (Outcome within = next.LoadWithinLimit(); !within.ok) return within;
+    if (change.zero)
+        if (Outcome zeroed = next.Zero(); !zeroed.ok) return zeroed;
+    if (Outcome tared = next.Tare(change.tare, change.presetTare); !tared.ok) return tared;
+    *this = std::move(next);
+    return {};
+}
+
+Outcome ScaleState::LoadWithinLimit() const {
+    if (FScale.Load() <= FLimit.heaviest) return {};
+    return {false, "the load " + SignedKilogramsText(MassGrams(FScale.Load())) + " kg is beyond " + FLimit.owner +
+                       "'s " + LoadRange(static_cast<int>(MassGrams(FLimit.heaviest))) + "; set a lighter load first"};
+}
+
+Outcome ScaleState::Zero() {
+    if (FScale.Zero()) return {};
+    const int permille = FScale.Settings().zeroRangeTenthsOfPercent;
+    return {false, "can't zero " + SignedKilogramsText(MassGrams(FScale.Load())) + " kg: a zero works within " +
+                       std::to_string(permille / 10) + "." + std::to_string(permille % 10) +
+                       " % of capacity around the power-up zero"};
+}
+
+Outcome ScaleState::Tare(ScaleChange::Tare tare, Mass preset) {
+    const int capacity = static_cast<int>(MassGrams(FScale.Settings().capacity));
+    switch (tare) {
     case ScaleChange::Tare::Keep: break;
     case ScaleChange::Tare::Take:
-        if (!scale.TakeTare())
-            return {false, "can't tare a gross of " + SignedKilogramsText(MassGrams(scale.Gross())) +
+        if (!FScale.TakeTare())
+            return {false, "can't tare a gross of " + SignedKilogramsText(MassGrams(FScale.Gross())) +
                                " kg: a tare is 0 to " + KilogramsText(capacity) + " kg"};
         break;
-    case ScaleChange::Tare::Clear: scale.ClearTare(); break;
+    case ScaleChange::Tare::Clear: FScale.ClearTare(); break;
     case ScaleChange::Tare::Preset:
-        if (!scale.PresetTare(change.presetTare))
+        if (!FScale.PresetTare(preset))
             return {false, "tare must be true, false or a weight of " + LoadRange(capacity)};
         break;
     }
-    *this = std::move(next);
     return {};
 }

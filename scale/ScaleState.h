@@ -23,6 +23,11 @@ public:
     const LoadLimit& Limit() const { return FLimit; }
 
 private:
+    // The steps of a change, on the copy it is tried on.
+    Outcome LoadWithinLimit() const;
+    Outcome Zero();
+    Outcome Tare(ScaleChange::Tare tare, Mass preset);
+
     Scale FScale;
     LoadLimit FLimit;
     char FSeparator;

@@ -39,4 +39,4 @@ echo "Wine's serial map: $(tr -d '\r' <"$state/serialcomm.txt" | awk '$2 ~ /^REG
 echo "the drop-down selects $port at start; the host's pair is mapped there" >&2
 
 export WINE
-/usr/bin/python3 bench/wine/banco.py "$runs" "$exe" "$port" "$state"
+/usr/bin/python3 bench/wine/bench.py "$runs" "$exe" "$port" "$state"

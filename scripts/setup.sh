@@ -17,6 +17,7 @@ test_packages=(
   git libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev
   clang libclang-rt-14-dev
   socat python3-serial python3-pytest xvfb xauth xdotool x11-utils imagemagick
+  chromium chromium-driver python3-selenium
   g++-mingw-w64-x86-64 wine64 wine fonts-wine
   lintian appstream
 )

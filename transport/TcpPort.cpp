@@ -40,8 +40,8 @@ struct TcpPort::Impl {
     // spliced onto the next.
     std::string unsent;
 
-    void Say(const std::string& event) {
-        if (onEvent) onEvent(event);
+    void Say(HostEvent kind, const std::string& event) {
+        if (onEvent) onEvent(kind, event);
     }
 
     void Drop(const std::string& why) {
@@ -50,7 +50,7 @@ struct TcpPort::Impl {
         host->close(ignored);
         host.reset();
         unsent.clear();
-        Say("tcp: host " + hostName + " " + why);
+        Say(HostEvent::Left, "tcp: host " + hostName + " " + why);
     }
 
     // Sends what it can of a reply begun before; true when none is left.
@@ -95,14 +95,14 @@ struct TcpPort::Impl {
             if (host) Waiting(ignored);
             if (host) {
                 incoming.close(error);
-                Say("tcp: closed a connection from " + name + ": a host is already served");
+                Say(HostEvent::Refused, "tcp: closed a connection from " + name + ": a host is already served");
                 continue;
             }
             incoming.non_blocking(true, error);
             incoming.set_option(tcp::no_delay(true), error);
             host.emplace(std::move(incoming));
             hostName = name;
-            Say("tcp: host " + hostName + " connected");
+            Say(HostEvent::Connected, "tcp: host " + hostName + " connected");
         }
     }
 };

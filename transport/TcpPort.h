@@ -21,9 +21,10 @@ public:
 // stays until this object goes, so the address stays the same.
 class TcpPort final : public SerialPort {
 public:
-    // One line about a host that came, left or was turned away; called on
-    // the link's worker.
-    using EventHandler = std::function<void(const std::string& event)>;
+    enum class HostEvent { Connected, Left, Refused };
+    // A host that came, left or was turned away, and the line that says so;
+    // called on the link's worker.
+    using EventHandler = std::function<void(HostEvent kind, const std::string& event)>;
 
     // Listens at once; raises ETcpPort when it can't. Port 0 picks a free one.
     TcpPort(const std::string& address, unsigned short port, EventHandler onEvent = {});

@@ -144,7 +144,7 @@ public:
         tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS |
                                               HUPCL);
         tio.c_cflag |= CharacterSize(line.DataBits) | CREAD | CLOCAL;
-        switch (line.Paridad) {
+        switch (line.ParityMode) {
             case LineSettings::Parity::None: break;
             case LineSettings::Parity::Even: tio.c_cflag |= PARENB; break;
             case LineSettings::Parity::Odd: tio.c_cflag |= PARENB | PARODD; break;

@@ -61,7 +61,7 @@ public:
         dcb.fAbortOnError = FALSE;
         dcb.fDummy2 = 0;
         dcb.ByteSize = static_cast<BYTE>(line.DataBits);
-        dcb.Parity = ParityOf(line.Paridad);
+        dcb.Parity = ParityOf(line.ParityMode);
         dcb.StopBits = line.StopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
         // The XON/XOFF limits and the special characters keep what was read.
         if (!::SetCommState(ToHandle(port), &dcb)) {

@@ -3,7 +3,6 @@
 #include "ScaleControl.h"
 
 #include "Grams.h"
-#include "uPeso.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +71,6 @@ TEST_F(SessionFixture, EveryCommandGetsItsOneAnswer) {
         {"quit", "ok quit"},
     };
     for (const auto& c : cases) EXPECT_EQ(session.Execute(c.line), c.answer) << c.line;
-    EXPECT_EQ(SeparadorDecimal, ',');  // the reply rule reads it
 }
 
 TEST_F(SessionFixture, AWrongCommandSaysWhatWasWrongAndChangesNothing) {
@@ -99,7 +97,6 @@ TEST_F(SessionFixture, AWrongCommandSaysWhatWasWrongAndChangesNothing) {
         EXPECT_EQ(session.Execute(c.line), c.error) << c.line;
         EXPECT_EQ(session.State(), before) << c.line;
     }
-    EXPECT_EQ(SeparadorDecimal, '.');
 }
 
 TEST_F(SessionFixture, APortThatWontOpenGivesTheSystemsReasonAndStaysStopped) {

@@ -16,8 +16,9 @@
 // io_context running on a thread of its own as the program's main thread.
 class ServerFixture : public ::testing::Test {
 protected:
-    void Listen(const ControlLimits& limits = {}, const std::string& address = "127.0.0.1") {
-        server = std::make_unique<ControlServer>(io, address, 0, control, limits);
+    void Listen(const ControlLimits& limits = {}, const std::string& address = "127.0.0.1",
+                ControlPages* pages = nullptr) {
+        server = std::make_unique<ControlServer>(io, address, 0, control, limits, pages);
         addr = server->Address();
         loop = std::thread([this] { io.run(); });
     }

@@ -5,6 +5,7 @@
 #include "Grams.h"
 #include "MainThread.h"
 #include "PtyPair.h"
+#include "uPeso.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,43 @@ TEST(ScaleRuntime, ASwitchWhoseLinkWontOpenKeepsTheScaleAsItWasAndSaysWhetherItS
         EXPECT_EQ(runtime.State().ProtocolName(), "dollar");
         EXPECT_EQ(runtime.State().Weighing().Instrument().Load(), GramsMass(1500));
     }
+}
+
+TEST(ScaleRuntime, TheSeparatorItCarriesReachesTheHostAndLeavesTheWindowsAlone) {
+    PtyPair pty;
+    RuntimeSettings settings = Holding(1234);
+    settings.separator = ',';
+    ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, settings);
+    Listener listener(&pty);
+    runtime.AddObserver(listener);
+    ASSERT_TRUE(runtime.Start().ok);
+    SeparadorDecimal = '.';
+    const auto change = [&](auto set) {
+        RuntimeChange c;
+        set(c);
+        return runtime.Apply(c);
+    };
+    const auto reply = [&] {
+        const std::size_t heard = listener.heard.size();
+        pty.Send("$");
+        if (!PlayUntil(runtime, [&] { return listener.heard.size() == heard + 2; })) return std::string("no reply");
+        return listener.heard.back();
+    };
+    EXPECT_EQ(reply(), "reply 001,234\r");
+    // Refused as a whole: the comma stays.
+    EXPECT_FALSE(change([](RuntimeChange& c) {
+                     c.scale.separator = '.';
+                     c.scale.load = GramsMass(99'000);
+                 }).ok);
+    EXPECT_EQ(reply(), "reply 001,234\r");
+    ASSERT_TRUE(change([](RuntimeChange& c) { c.scale.separator = '.'; }).ok);
+    EXPECT_EQ(reply(), "reply 001.234\r");
+    // A new protocol, and the old one back, keep the user's choice.
+    ASSERT_TRUE(change([](RuntimeChange& c) { c.scale.separator = ','; }).ok);
+    ASSERT_TRUE(change([](RuntimeChange& c) { c.protocol = "sics"; }).ok);
+    ASSERT_TRUE(change([](RuntimeChange& c) { c.protocol = "dollar"; }).ok);
+    EXPECT_EQ(reply(), "reply 001,234\r");
+    EXPECT_EQ(SeparadorDecimal, '.');
 }
 
 }  // namespace

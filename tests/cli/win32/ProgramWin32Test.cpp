@@ -308,6 +308,56 @@ TEST_F(ProgramWin32, AnAddressInUseIsRefusedInWords) {
     }
 }
 
+// What arrives within `limit` until `needle` is among it (or the peer closes).
+std::string ReceiveUntil(TcpHost& peer, const std::string& needle, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = Clock::now() + limit;
+    std::string got;
+    while (got.find(needle) == std::string::npos && !peer.ClosedByPeer() && Clock::now() < deadline)
+        got += peer.Receive(4096, 200ms);
+    return got;
+}
+
+TEST_F(ProgramWin32, ServesThePanelAndItsLiveFeed) {
+    Cli cli({"--tcp", "0", "--control", "0"});
+    const auto ready = cli.Ready();
+    ASSERT_TRUE(ready);
+    std::smatch words;
+    ASSERT_TRUE(std::regex_match(*ready, words, std::regex(R"((\S+) control (\S+))"))) << *ready;
+    const std::string where = words[1], control = words[2];
+
+    TcpHost page(control);
+    ASSERT_TRUE(page.Connected());
+    page.Ask("GET / HTTP/1.1\r\nHost: " + control + "\r\nConnection: close\r\n\r\n", 0);
+    const std::string html = ReceiveUntil(page, "</html>");
+    EXPECT_EQ(html.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << html.substr(0, 200);
+    EXPECT_NE(html.find("Content-Security-Policy: default-src 'self'"), std::string::npos);
+    EXPECT_NE(html.find("<!DOCTYPE html>"), std::string::npos);
+
+    // A raw handshake: the key and its answer from RFC 6455's own example.
+    TcpHost tab(control);
+    ASSERT_TRUE(tab.Connected());
+    tab.Ask("GET /live HTTP/1.1\r\nHost: " + control + "\r\nOrigin: http://" + control +
+                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                "Sec-WebSocket-Version: 13\r\n\r\n",
+            0);
+    const std::string joined = ReceiveUntil(tab, "\"type\":\"state\"");
+    EXPECT_EQ(joined.rfind("HTTP/1.1 101", 0), 0u) << joined.substr(0, 200);
+    EXPECT_NE(joined.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);
+    EXPECT_NE(joined.find("\"type\":\"hello\""), std::string::npos);
+    EXPECT_NE(joined.find("\"type\":\"state\""), std::string::npos);
+
+    TcpHost host(where);
+    ASSERT_TRUE(host.Connected());
+    EXPECT_EQ(host.Ask("$"), "000.000\r");
+    std::string live = ReceiveUntil(tab, "\"hex\":\"30 30 30 2e 30 30 30 0d\"");
+    // The host's arrival comes from the listener, the traffic from the link: either may come first.
+    if (live.find("\"kind\":\"host-connected\"") == std::string::npos)
+        live += ReceiveUntil(tab, "\"kind\":\"host-connected\"");
+    EXPECT_NE(live.find("\"kind\":\"host-connected\""), std::string::npos) << live;
+    EXPECT_NE(live.find("\"kind\":\"request\""), std::string::npos) << live;
+    EXPECT_NE(live.find("\"hex\":\"30 30 30 2e 30 30 30 0d\""), std::string::npos) << live;
+}
+
 TEST_F(ProgramWin32, ListsThePortsTheWindowWouldOffer) {
     Cli cli({"--list-ports"});
     int lines = 0;

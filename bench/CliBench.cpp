@@ -1,4 +1,4 @@
-#include "BancoCli.h"
+#include "CliBench.h"
 
 #include <stdexcept>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "Arranque.h"
+#include "StartUp.h"
 
 #include "ChildProcess.h"
 

@@ -4,7 +4,7 @@ socat pseudo-terminal pair mapped to the program's COM port.
 
 Run by scripts/bench-windows.sh, which builds the program, starts an X server
 and a persistent Wine server and exports WINEPREFIX, DISPLAY and WINE.
-Usage: banco.py RUNS PROGRAM PORT_NAME STATE_DIR
+Usage: bench.py RUNS PROGRAM PORT_NAME STATE_DIR
 """
 import os
 import random

@@ -1,4 +1,4 @@
-#include "Banco.h"
+#include "WindowBench.h"
 
 #include <QEventLoop>
 #include <QTimer>

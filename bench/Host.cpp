@@ -1,4 +1,4 @@
-#include "Anfitrion.h"
+#include "Host.h"
 #include "WriteAll.h"
 
 #include <cerrno>

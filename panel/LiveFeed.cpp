@@ -1,0 +1,114 @@
+#include "LiveFeed.h"
+
+#include "LiveMessages.h"
+
+#include <algorithm>
+
+namespace {
+
+std::shared_ptr<const std::string> Shared(std::string message) {
+    return std::make_shared<const std::string>(std::move(message));
+}
+
+}  // namespace
+
+LiveFeed::LiveFeed(boost::asio::io_context& io, StateSource state, nlohmann::json choices, LiveLimits limits)
+    : FState(std::move(state)), FHello(Shared(HelloMessage(choices))), FLimits(limits), FPace(io), FCheck(io) {}
+
+LiveFeed::~LiveFeed() {
+    for (const auto& client : FClients) client->Close();
+}
+
+void LiveFeed::Add(std::shared_ptr<LiveClient> client) {
+    Prune();
+    if (FClients.size() >= FLimits.clients) {
+        client->End("too many panels are open: " + std::to_string(FLimits.clients));
+        return;
+    }
+    // Read afresh: nothing is sent while no tab is open.
+    if (auto state = CurrentState(); !FLastState || *state != *FLastState) {
+        FLastState = std::move(state);
+        Broadcast(FLastState);
+    }
+    if (!client->Send(FHello) || !client->Send(FLastState)) return;
+    FClients.push_back(std::move(client));
+    CheckLater();
+}
+
+void LiveFeed::CheckLater() {
+    if (FChecking || FClients.empty()) return;
+    FChecking = true;
+    FCheck.expires_after(FLimits.stateCheck);
+    FCheck.async_wait([this](boost::system::error_code error) {
+        if (error) return;
+        FChecking = false;
+        Prune();
+        if (FClients.empty()) return;
+        if (auto state = CurrentState(); *state != *FLastState) {
+            FLastState = std::move(state);
+            Broadcast(FLastState);
+        }
+        CheckLater();
+    });
+}
+
+std::size_t LiveFeed::Clients() {
+    Prune();
+    return FClients.size();
+}
+
+void LiveFeed::OnTraffic(const TrafficEvent& event) {
+    // Kept while no tab is open: the next one shows it beside the display.
+    if (event.kind != TrafficEvent::Kind::Request) FLink.lastSent = event.bytes;
+    if (FClients.empty()) return;
+    Broadcast(Shared(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+    if (event.kind != TrafficEvent::Kind::Request) OnStateChanged();
+}
+
+void LiveFeed::OnPort(const PortEvent& event) {
+    switch (event.kind) {
+    case PortEvent::Kind::Lost: FLink.portLost = true; break;
+    case PortEvent::Kind::Back: FLink.portLost = false; break;
+    case PortEvent::Kind::HostConnected: FLink.hostConnected = true; break;
+    case PortEvent::Kind::HostLeft: FLink.hostConnected = false; break;
+    case PortEvent::Kind::HostRefused: break;
+    }
+    if (!FClients.empty())
+        Broadcast(Shared(PortMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+    OnStateChanged();
+}
+
+void LiveFeed::OnStateChanged() {
+    if (FStatePending || FClients.empty()) return;
+    FStatePending = true;
+    // The first change after a quiet spell goes out at once, as the timer
+    // is already past due; the ones after it wait for the pace.
+    FPace.expires_at(FLastPush + FLimits.statePace);
+    FPace.async_wait([this](boost::system::error_code error) {
+        if (error) return;
+        PushState();
+    });
+}
+
+void LiveFeed::PushState() {
+    FStatePending = false;
+    FLastPush = std::chrono::steady_clock::now();
+    auto state = CurrentState();
+    if (FLastState && *state == *FLastState) return;
+    FLastState = std::move(state);
+    Broadcast(FLastState);
+}
+
+std::shared_ptr<const std::string> LiveFeed::CurrentState() const {
+    return Shared(StateMessage(FState(), FLink));
+}
+
+void LiveFeed::Broadcast(std::shared_ptr<const std::string> message) {
+    for (const auto& client : FClients) client->Send(message);
+    Prune();
+}
+
+void LiveFeed::Prune() {
+    FClients.erase(std::remove_if(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Open(); }),
+                   FClients.end());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "LiveClient.h"
+#include "LiveLimits.h"
+#include "LiveMessages.h"
+#include "ScaleObserver.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The panel's live feed: what a running scale tells its observers, sent to
+// every open tab as JSON messages (LiveMessages.h). Traffic and port events
+// go out as they come; the state, read again from `state`, goes out at most
+// once per `statePace`, so a flood of requests costs one state per pace, and
+// whenever it differs at a look every `stateCheck`.
+// Main thread only, on the loop's thread.
+class LiveFeed final : public ScaleObserver {
+public:
+    using StateSource = std::function<nlohmann::json()>;
+
+    // `choices` (protocols, units...) is what each tab is told first.
+    LiveFeed(boost::asio::io_context& io, StateSource state, nlohmann::json choices, LiveLimits limits = {});
+    // Closes every tab.
+    ~LiveFeed() override;
+    LiveFeed(const LiveFeed&) = delete;
+    LiveFeed& operator=(const LiveFeed&) = delete;
+
+    const LiveLimits& Limits() const { return FLimits; }
+    // A new tab: told the choices and the state at once, or ended with a
+    // reason when `clients` tabs are open already.
+    void Add(std::shared_ptr<LiveClient> client);
+    std::size_t Clients();
+
+    void OnTraffic(const TrafficEvent& event) override;
+    void OnPort(const PortEvent& event) override;
+    void OnStateChanged() override;
+
+private:
+    void Broadcast(std::shared_ptr<const std::string> message);
+    void Prune();
+    void PushState();
+    void CheckLater();
+    std::shared_ptr<const std::string> CurrentState() const;
+
+    StateSource FState;
+    std::shared_ptr<const std::string> FHello;
+    LiveLimits FLimits;
+    boost::asio::steady_timer FPace;
+    boost::asio::steady_timer FCheck;
+    bool FChecking = false;
+    std::shared_ptr<const std::string> FLastState;
+    bool FStatePending = false;
+    std::chrono::steady_clock::time_point FLastPush{};
+    LinkLamps FLink;
+    std::vector<std::shared_ptr<LiveClient>> FClients;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ScaleObserver.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// The live feed's messages, one JSON object each:
+//   {"type":"hello","choices":{...}}                      once, first
+//   {"type":"state","state":{...},"link":{"lost":false,"host":false,"sent":"30 0d"}}
+//   {"type":"traffic","kind":"request","hex":"24 0d","time":1767000000123}
+//   {"type":"port","kind":"lost","text":"port lost: ttyUSB0","time":...}
+// `time` is milliseconds since the Unix epoch, for the tab's clock; `sent`
+// is the last reply or unasked output in hex, null before the first.
+std::string HelloMessage(const nlohmann::json& choices);
+struct LinkLamps {
+    bool portLost = false;
+    bool hostConnected = false;
+    std::optional<std::string> lastSent;
+};
+std::string StateMessage(const nlohmann::json& state, const LinkLamps& link);
+std::string TrafficMessage(const TrafficEvent& event, std::chrono::system_clock::time_point wallNow,
+                           std::chrono::steady_clock::time_point steadyNow);
+std::string PortMessage(const PortEvent& event, std::chrono::system_clock::time_point wallNow,
+                        std::chrono::steady_clock::time_point steadyNow);

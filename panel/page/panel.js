@@ -1,0 +1,442 @@
+// The browser panel: shows the scale from the live feed (/live) and drives it
+// through the control interface's JSON routes. No framework, no network but
+// the program's own.
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+
+// Grams per unit, for entries in the scale's unit; the routes take grams or kg.
+const GramsPer = { kg: 1000, g: 1, lb: 453.59237, oz: 28.349523125 };
+const ChartSpan = 5 * 60 * 1000;
+const MaxRows = 2000;
+
+let state = null;
+let link = { lost: false, host: false, sent: null };
+
+// ---- The JSON routes ----
+
+function say(text) { $("message").textContent = text; }
+
+async function call(method, path, body) {
+  const options = { method, headers: {} };
+  if (body !== undefined) {
+    options.headers["Content-Type"] = "application/json";
+    options.body = JSON.stringify(body);
+  }
+  try {
+    const response = await fetch(path, options);
+    const answer = await response.json();
+    if (!response.ok) {
+      say(answer.error || response.statusText);
+      return null;
+    }
+    say("");
+    return answer;
+  } catch (error) {
+    say("the scale doesn't answer: " + error.message);
+    return null;
+  }
+}
+
+const change = (fields) => call("PUT", "/state", fields);
+
+// The slider sends while it moves: one request at a time, the latest last.
+let loadSending = false;
+let loadWanted = null;
+async function sendLoad(grams) {
+  loadWanted = grams;
+  if (loadSending) return;
+  loadSending = true;
+  while (loadWanted !== null) {
+    const next = loadWanted;
+    loadWanted = null;
+    await change({ grams: next });
+  }
+  loadSending = false;
+}
+
+function unitGrams(text) {
+  const value = Number(String(text).replace(",", "."));
+  if (!Number.isFinite(value) || value < 0) return null;
+  return Math.round(value * GramsPer[state ? state.unit : "kg"]);
+}
+
+const kilograms = (grams) => (grams / 1000).toFixed(3);
+
+// ---- Showing the state ----
+
+function inUnit(kgText) {
+  if (kgText === null || kgText === undefined) return "";
+  const grams = Number(kgText) * 1000;
+  const unit = state.unit;
+  const digits = { kg: 3, g: 0, lb: 3, oz: 2 }[unit] ?? 3;
+  return (grams / GramsPer[unit]).toFixed(digits);
+}
+
+function lamp(id, on) {
+  const item = $("lamp-" + id);
+  item.classList.toggle("on", on);
+  item.setAttribute("aria-label", item.textContent + (on ? ": on" : ": off"));
+}
+
+function fillSelect(select, values, current) {
+  if (select.options.length !== values.length) {
+    select.replaceChildren(...values.map((v) => new Option(String(v), String(v))));
+  }
+  if (current !== undefined && document.activeElement !== select) select.value = String(current);
+}
+
+function showState() {
+  const s = state;
+  const dollar = s.protocol === "dollar";
+  $("display").textContent = dollar ? s.text : s.shown;
+  $("display-unit").textContent = dollar ? "" : s.unit;
+  // Under "$" the display is the reply; other protocols answer by command.
+  $("host-text-label").textContent = dollar ? "The display, and the text a host gets:" : "The last the host got:";
+  $("host-text").textContent = dollar ? s.text : (link.sent === null ? "nothing yet" : readable(hexBytes(link.sent)));
+  $("where").textContent = s.where;
+  $("gross").textContent = inUnit(s.gross) + " " + s.unit;
+  $("net").textContent = inUnit(s.net) + " " + s.unit;
+  $("tare").textContent = s.tare === null ? "none" : inUnit(s.tare) + " " + s.unit;
+  $("unit").textContent = s.unit;
+  $("protocol-now").textContent = s.protocol;
+  $("line-now").textContent = s.line;
+  $("requests").textContent = s.requests;
+  $("replies").textContent = s.replies;
+  $("load-unit").textContent = s.unit;
+  $("preset-unit").textContent = s.unit;
+
+  lamp("stable", s.stable);
+  lamp("motion", !s.stable);
+  lamp("net", s.tare !== null);
+  lamp("zero", Number(s.gross) === 0);
+  lamp("overload", s.overload);
+  lamp("underload", s.underload);
+  lamp("running", s.running);
+  lamp("host", link.host);
+  lamp("lost", link.lost);
+  $("start").disabled = s.running;
+  $("stop").disabled = !s.running;
+
+  const slider = $("load-slider");
+  if (s.maxGrams !== undefined) slider.max = s.maxGrams;
+  // Not under the user's hand: it would jump back while they drag it.
+  if (document.activeElement !== slider && !loadSending) slider.value = s.grams;
+  slider.setAttribute("aria-valuetext", inUnit(s.load) + " " + s.unit);
+  if (document.activeElement !== $("load-entry")) $("load-entry").value = inUnit(s.load);
+
+  if (document.activeElement !== $("motion")) $("motion").value = s.motion;
+  if (document.activeElement !== $("separator")) $("separator").value = s.separator;
+  fillSelect($("unit-choice"), choices.units, s.unit);
+  fillSelect($("protocol"), choices.protocols, s.protocol);
+  const [speed, framing] = s.line.split(",");
+  fillSelect($("speed"), choices.speeds, speed);
+  fillSelect($("framing"), choices.framings, framing);
+
+  sample(Number(s.net));
+  showScenario(s.scenario);
+}
+
+// ---- The chart of the weight ----
+
+const samples = [];
+
+function sample(kg) {
+  const now = Date.now();
+  samples.push({ at: now, kg });
+  while (samples.length > 2 && samples[0].at < now - ChartSpan) samples.shift();
+  drawChart();
+}
+
+function drawChart() {
+  const canvas = $("chart");
+  const scale = window.devicePixelRatio || 1;
+  const width = canvas.clientWidth;
+  const height = canvas.clientHeight;
+  if (canvas.width !== Math.round(width * scale)) {
+    canvas.width = Math.round(width * scale);
+    canvas.height = Math.round(height * scale);
+  }
+  const g = canvas.getContext("2d");
+  g.setTransform(scale, 0, 0, scale, 0, 0);
+  const style = getComputedStyle(document.body);
+  g.clearRect(0, 0, width, height);
+  g.font = "12px system-ui, sans-serif";
+  g.fillStyle = style.getPropertyValue("--muted");
+  g.strokeStyle = style.getPropertyValue("--rule");
+  const now = Date.now();
+  const top = Math.max(0.001, ...samples.map((s) => s.kg));
+  const bottom = Math.min(0, ...samples.map((s) => s.kg));
+  const x = (at) => 40 + ((at - (now - ChartSpan)) / ChartSpan) * (width - 48);
+  const y = (kg) => 8 + (1 - (kg - bottom) / (top - bottom)) * (height - 28);
+  g.beginPath();
+  g.moveTo(40, y(bottom));
+  g.lineTo(width - 8, y(bottom));
+  g.stroke();
+  g.fillText(top.toFixed(3), 2, y(top) + 4);
+  g.fillText(bottom.toFixed(3), 2, y(bottom) + 4);
+  g.fillText("−5 min", 40, height - 4);
+  g.fillText("now", width - 30, height - 4);
+  if (samples.length === 0) return;
+  g.strokeStyle = style.getPropertyValue("--accent");
+  g.lineWidth = 2;
+  g.beginPath();
+  // A step line: the weight holds until the next change.
+  samples.forEach((s, i) => {
+    if (i === 0) g.moveTo(x(s.at), y(s.kg));
+    else {
+      g.lineTo(x(s.at), y(samples[i - 1].kg));
+      g.lineTo(x(s.at), y(s.kg));
+    }
+  });
+  g.lineTo(x(now), y(samples[samples.length - 1].kg));
+  g.stroke();
+}
+
+setInterval(drawChart, 1000);
+
+// ---- The scenario ----
+
+let scenarioLoaded = 0;
+let scenarioSteps = [];
+
+async function loadScenario(file) {
+  if (!file) return;
+  const text = await file.text();
+  const answer = await call("PUT", "/scenario", { name: file.name, text });
+  if (answer) showSteps(answer);
+}
+
+function showSteps(scenario) {
+  scenarioLoaded = scenario.loaded;
+  scenarioSteps = scenario.steps;
+  $("scenario-steps").replaceChildren(...scenario.steps.map((step) => {
+    const li = document.createElement("li");
+    const at = document.createElement("span");
+    at.className = "at";
+    at.textContent = (step.at / 1000).toFixed(3) + " s";
+    li.append(at, " " + step.command);
+    return li;
+  }));
+  markStep(scenario);
+}
+
+// Where it stands: the step that comes next is marked.
+function markStep(s) {
+  $("scenario-play").disabled = s.playing;
+  $("scenario-play").textContent = s.finished ? "Play again" : "Play";
+  $("scenario-pause").disabled = !s.playing;
+  $("scenario-status").textContent = s.name + ": " +
+    (s.finished ? "played, all " + s.count + " steps" :
+      (s.playing ? "playing, " : "paused, ") + "step " + (s.next + 1) + " of " + s.count + " next");
+  [...$("scenario-steps").children].forEach((li, i) => {
+    li.classList.toggle("done", i < s.next);
+    if (i === s.next) li.setAttribute("aria-current", "step");
+    else li.removeAttribute("aria-current");
+  });
+}
+
+async function showScenario(s) {
+  if (!s) return;
+  // A new scenario, here or in another tab: its steps once, from the route.
+  if (s.loaded !== scenarioLoaded) {
+    scenarioLoaded = s.loaded;
+    const full = await call("GET", "/scenario");
+    if (full) showSteps(full);
+    return;
+  }
+  markStep(s);
+}
+
+// ---- The traffic ----
+
+const ControlNames = ["NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF", "VT", "FF", "CR",
+  "SO", "SI", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"];
+const DirectionNames = { request: "rx", reply: "tx", unasked: "tx*" };
+
+let rows = [];
+let paused = false;
+let pending = [];
+let renderQueued = false;
+
+// Printable ASCII as it is, control bytes by name, '<' and bytes from 0x80
+// on by code, as the program's log shows them.
+function readable(bytes) {
+  let text = "";
+  for (const b of bytes) {
+    if (b < 0x20) text += "<" + ControlNames[b] + ">";
+    else if (b === 0x7f) text += "<DEL>";
+    else if (b === 0x3c || b >= 0x80) text += "<0x" + b.toString(16).toUpperCase().padStart(2, "0") + ">";
+    else text += String.fromCharCode(b);
+  }
+  return text;
+}
+
+const hexBytes = (hex) => (hex === "" ? [] : hex.split(" ").map((h) => parseInt(h, 16)));
+
+function timeText(ms) {
+  const d = new Date(ms);
+  const two = (n) => String(n).padStart(2, "0");
+  return two(d.getHours()) + ":" + two(d.getMinutes()) + ":" + two(d.getSeconds()) + "." +
+    String(d.getMilliseconds()).padStart(3, "0");
+}
+
+function addTraffic(message) {
+  if (paused) return;
+  const bytes = hexBytes(message.hex);
+  const row = {
+    time: message.time,
+    kind: message.kind,
+    text: message.text !== undefined ? message.text : readable(bytes),
+    hex: message.hex,
+  };
+  pending.push(row);
+  if (!renderQueued) {
+    renderQueued = true;
+    setTimeout(renderPending, 0);
+  }
+}
+
+function matches(row) {
+  const filter = $("filter").value.trim().toLowerCase();
+  return filter === "" || row.text.toLowerCase().includes(filter) || row.hex.includes(filter) ||
+    row.kind.includes(filter);
+}
+
+function rowElement(row) {
+  const tr = document.createElement("tr");
+  tr.className = row.kind;
+  for (const [text, cls] of [[timeText(row.time), "time"], [DirectionNames[row.kind] || row.kind, "dir"],
+    [row.text, "text"], [row.hex, "hex"]]) {
+    const td = document.createElement("td");
+    td.className = cls;
+    td.textContent = text;
+    tr.appendChild(td);
+  }
+  return tr;
+}
+
+function renderPending() {
+  renderQueued = false;
+  const body = $("traffic");
+  const box = body.closest(".traffic-box");
+  const atEnd = box.scrollTop + box.clientHeight >= box.scrollHeight - 4;
+  for (const row of pending) {
+    rows.push(row);
+    if (matches(row)) body.appendChild(rowElement(row));
+  }
+  pending = [];
+  while (rows.length > MaxRows) rows.shift();
+  while (body.rows.length > MaxRows) body.deleteRow(0);
+  if (atEnd) box.scrollTop = box.scrollHeight;
+  countShown();
+}
+
+function renderAll() {
+  $("traffic").replaceChildren(...rows.filter(matches).map(rowElement));
+  countShown();
+}
+
+function countShown() { $("traffic-count").textContent = $("traffic").rows.length + " shown"; }
+
+function download() {
+  const lines = rows.filter(matches).map((r) =>
+    JSON.stringify({ time: new Date(r.time).toISOString(), kind: r.kind, text: r.text, hex: r.hex }) + "\n");
+  const url = URL.createObjectURL(new Blob(lines, { type: "application/x-ndjson" }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = "traffic.jsonl";
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+// ---- The live feed ----
+
+let choices = { protocols: [], units: [], speeds: [], framings: [] };
+
+function feedStatus(text, ok) {
+  $("feed").textContent = text;
+  $("feed").classList.toggle("down", !ok);
+}
+
+function connect() {
+  const socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/live");
+  socket.onopen = () => feedStatus("live", true);
+  socket.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    switch (message.type) {
+    case "hello": choices = message.choices; break;
+    case "state":
+      state = message.state;
+      link = message.link;
+      showState();
+      break;
+    case "traffic": addTraffic(message); break;
+    case "port": addTraffic({ time: message.time, kind: "port", text: message.text, hex: "" }); break;
+    }
+  };
+  socket.onclose = (event) => {
+    const full = event.code === 1013;
+    feedStatus(full ? "not live: " + event.reason : "not live: reconnecting", false);
+    setTimeout(connect, full ? 5000 : 1000);
+  };
+}
+
+// ---- Wiring the controls ----
+
+function wire() {
+  $("start").addEventListener("click", () => call("POST", "/start"));
+  $("stop").addEventListener("click", () => call("POST", "/stop"));
+  $("load-slider").addEventListener("input", (e) => sendLoad(Number(e.target.value)));
+  $("load-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    const grams = unitGrams($("load-entry").value);
+    if (grams === null) return say("give the load as a number");
+    change({ grams });
+  });
+  $("tare").addEventListener("click", () => change({ tare: true }));
+  $("tare-clear").addEventListener("click", () => change({ tare: false }));
+  $("zero").addEventListener("click", () => change({ zero: true }));
+  $("preset-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    const grams = unitGrams($("preset-entry").value);
+    if (grams === null) return say("give the tare as a number");
+    change({ tare: kilograms(grams) });
+  });
+  $("motion").addEventListener("change", (e) => change({ motion: e.target.value }));
+  $("unit-choice").addEventListener("change", (e) => change({ unit: e.target.value }));
+  $("separator").addEventListener("change", (e) => change({ separator: e.target.value }));
+  $("protocol").addEventListener("change", (e) => change({ protocol: e.target.value }));
+  $("line-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    change({ line: $("speed").value + "," + $("framing").value });
+  });
+  $("line-default").addEventListener("click", () => change({ line: "default" }));
+
+  $("scenario-file").addEventListener("change", async (e) => {
+    await loadScenario(e.target.files[0]);
+    // So that choosing the same file again, changed or not, loads it again.
+    e.target.value = "";
+  });
+  $("scenario-play").addEventListener("click", () => call("POST", "/scenario/play"));
+  $("scenario-pause").addEventListener("click", () => call("POST", "/scenario/pause"));
+
+  $("pause").addEventListener("click", (e) => {
+    paused = !paused;
+    e.target.setAttribute("aria-pressed", String(paused));
+    e.target.textContent = paused ? "Resume" : "Pause";
+  });
+  $("clear").addEventListener("click", () => {
+    rows = [];
+    pending = [];
+    renderAll();
+  });
+  $("filter").addEventListener("input", renderAll);
+  $("show-hex").addEventListener("change", (e) => $("traffic-table").classList.toggle("with-hex", e.target.checked));
+  $("download").addEventListener("click", download);
+}
+
+wire();
+connect();
