@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
     const int status = Serve(options, output.answers, log);
     // The port is free and the link gone by now: a stdout or stderr that
     // nobody reads must not keep the program alive.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    // Half a second for both, so that a signal ends it within a second.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     const auto left = [end] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     };

@@ -129,7 +129,7 @@ TEST_F(StandardStreams, NeitherAStdoutNobodyReadsNorAFloodOfCommandsHoldsUpTheSc
         std::chrono::milliseconds end;  // from the signal to the exit
     } cases[] = {
         // Its stdin is read no further once stdout is full; the end waits
-        // for the answers a second at most.
+        // for the answers half a second at most.
         {"stdout unread", "", 0, 3s},
         {"stdout read at once", ">/dev/null", 256u << 10, 1s},
     };
