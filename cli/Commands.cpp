@@ -39,7 +39,7 @@ Command Change(Set set) {
 // the JSON field of the same name.
 std::optional<Command> Field(const std::string& field, const std::string& value, const RuntimeState& state,
                              std::string& error) {
-    Command command{Command::Kind::Change, {}};
+    Command command{Command::Kind::Change, {}, {}};
     RuntimeChange& change = command.change;
     bool read = false;
     if (field == "motion") read = (change.scale.motion = MotionField(value, error)).has_value();
@@ -58,6 +58,12 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
     const std::vector<std::string> words = Words(line);
     if (words.empty()) return Fail(error, std::string("empty line; the commands are ") + CommandList);
     const std::string& command = words[0];
+    if (IsFaultCommand(command)) {
+        auto fault = ParseFaultCommand(line, error);
+        if (!fault) return std::nullopt;
+        Command c{Command::Kind::Fault, {}, *fault};
+        return c;
+    }
     const std::size_t arguments = words.size() - 1;
     if (command == "weight" || command == "load") {
         auto wrong = [&](const std::string& got) {
@@ -98,7 +104,8 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
         if (command != b.name) continue;
         if (arguments != 0) return Fail(error, command + " takes no value");
         if (command == "zero") return Change([](ScaleChange& change) { change.zero = true; });
-        return Command{b.kind, {}};
+        return Command{b.kind, {}, {}};
     }
-    return Fail(error, "unknown command " + QuotedText(command) + "; the commands are " + CommandList);
+    return Fail(error, "unknown command " + QuotedText(command) + "; the commands are " + CommandList +
+                           ", and the faults: " + FaultCommandList);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultCommand.h"
 #include "RuntimeChange.h"
 #include "RuntimeState.h"
 
@@ -7,12 +8,14 @@
 #include <string>
 
 // The command language of standard input and scenario files, one command a
-// line: "load 1.250", "tare", "protocol sics", "status", "quit", ...
+// line: "load 1.250", "tare", "protocol sics", "status", "quit", ... and
+// the fault commands: "delay 50", "drop next 3", "unplug 1.5", ...
 struct Command {
-    enum class Kind { Change, Status, Start, Stop, Quit };
+    enum class Kind { Change, Status, Start, Stop, Quit, Fault };
 
     Kind kind = Kind::Change;
     RuntimeChange change;  // for Change
+    FaultCommand fault;    // for Fault
 };
 
 // The commands, for messages.

@@ -26,6 +26,11 @@ public:
     // {"grams": 1234, "text": "001.234", "separator": "point", "running": true,
     //  "where": "...", "requests": 10, "replies": 9, ...}
     virtual nlohmann::json State() const = 0;
+    // The fault settings ({"delay_ms": 50, "drop": 0.1, ...}), all or none.
+    virtual Result ChangeFaults(const nlohmann::json& /*fields*/) { return WithoutFaults(); }
+    // The line pulled, {"seconds": 1.5} or {} for until plugged.
+    virtual Result Unplug(const nlohmann::json& /*body*/) { return WithoutFaults(); }
+    virtual Result Plug() { return WithoutFaults(); }
 
     // The scenario played from here, where one can be: loaded from
     // {"name": "steps.txt", "text": "1.5 load 1.250\n..."}, then played and
@@ -35,5 +40,6 @@ public:
     virtual nlohmann::json ScenarioState() const { return nullptr; }
 
 private:
+    static Result WithoutFaults() { return {false, "this scale takes no faults"}; }
     static Result NoScenarios() { return {false, "no scenario is played here"}; }
 };

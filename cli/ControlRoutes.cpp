@@ -53,6 +53,8 @@ struct Route {
     http::verb method;
     bool takesBody;
     Handler handler;
+    // No body at all reads as {}.
+    bool bodyMayBeEmpty = false;
 };
 
 const Route Routes[] = {
@@ -70,6 +72,10 @@ const Route Routes[] = {
              return ControlError(http::status::bad_request, R"(give "separator" alone)");
          return Answer(c, c.Change(body));
      }},
+    {"/faults", http::verb::put, true, [](Control& c, const json& body) { return Answer(c, c.ChangeFaults(body)); }},
+    {"/unplug", http::verb::post, true, [](Control& c, const json& body) { return Answer(c, c.Unplug(body)); }, true},
+    // Plugging back fails for what the port does (its address taken), like a start.
+    {"/plug", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Plug()); }},
     {"/start", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Start()); }},
     {"/stop", http::verb::post, false, [](Control& c, const json&) { return Switched(c, c.Stop()); }},
     {"/scenario", http::verb::get, false,
@@ -113,7 +119,7 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
         if (route.method != http::verb::get && request.count(http::field::content_type) > 0 &&
             !IsJson(View(request[http::field::content_type])))
             return ControlError(http::status::unsupported_media_type, "send bodies as Content-Type: application/json");
-        if (route.takesBody) {
+        if (route.takesBody && !(route.bodyMayBeEmpty && request.body().find_first_not_of(" \t\r\n") == std::string::npos)) {
             JsonObject parsed = ParseJsonObject(request.body());
             if (!parsed.error.empty()) return ControlError(http::status::bad_request, parsed.error);
             body = std::move(parsed.value);
@@ -123,7 +129,7 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
     if (allow.empty() && pages && request.method() == http::verb::get)
         if (auto page = pages->Page(path)) return std::move(*page);
     if (allow.empty())
-        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /start, /stop");
+        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /faults, /unplug, /plug, /start, /stop");
     ControlResponse response = ControlError(http::status::method_not_allowed, "use " + allow + " on " + std::string(path));
     response.set(http::field::allow, allow);
     return response;

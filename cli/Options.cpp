@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+#include <charconv>
+
 namespace {
 
 constexpr const char* Program = "simbalanza-cli";
@@ -41,6 +43,28 @@ A scenario file (--scenario) holds one step a line, a time in seconds from "read
   1.0 load 1.250
   2.5 tare
 Blank lines and lines starting with # are skipped. When the last step has run the scale keeps running.
+The fault commands below take their place in a scenario too ("2.0 drop next 3", "4.0 unplug 1.5").
+
+Faults, on standard input, in a scenario, and over --control (PUT /faults, POST /unplug, POST /plug):
+  delay MS [JITTER_MS]  each reply waits MS plus a uniform 0..JITTER_MS
+  pace on|off           replies and unasked output leave byte by byte at the line's speed
+  drop P                each reply is withheld with probability P (0..1)
+  drop next N           the next N replies are withheld
+  garble P              with probability P a reply has one bit flipped (or Toledo's checksum spoilt)
+  truncate P            with probability P a reply is cut after a random byte
+  noise D               while stable, the shown weight flickers by up to D divisions (not dollar's
+                        answer, which is the load as set)
+  garbage N             N random bytes to the host now
+  unplug [SECONDS]      the line goes, for SECONDS or until plug: --virtual hangs up the host's end
+                        and brings the same path back, --tcp disconnects the host and refuses others,
+                        --port neither answers nor reads (on Windows, where --virtual isn't, the
+                        --tcp and --port rows apply)
+  plug                  the line back
+  power off|on          off answers nothing; on is the protocol's power-up (MT-SICS sends I4, the
+                        zero is not yet captured)
+  faults clear          a perfect scale again: no faults, plugged, powered
+--seed N makes every random choice repeatable; the seed is on the "ready" line when faults are set
+at the start, and in every fault command's answer and GET /state.
 
 Exit status:
   0  ended as asked (quit, SIGINT, SIGTERM, --help, --list-ports)
@@ -66,6 +90,7 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--set", "NAME=VALUE"},
     {"--capacity", "a decimal weight in the unit"},
     {"--division", "1, 2 or 5 times 10^-n in the unit, like 0.01"},
+    {"--seed", "a whole number from 0 to 18446744073709551615"},
 };
 
 // A user's value inside a message: control bytes can't break the line.
@@ -127,7 +152,7 @@ namespace {
 struct Given {
     bool listPorts = false, logTraffic = false, quitOnEof = false, panel = false;
     std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit,
-        capacity, division;
+        capacity, division, seed;
     std::vector<std::string> sets;
 };
 
@@ -136,7 +161,8 @@ using Usage = std::function<std::optional<int>(const std::string& message)>;
 void Declare(CLI::App& app, Given& given) {
     app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
     app.footer(BeforeProtocols + ProtocolsTable() + AfterProtocols +
-               "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable());
+               "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable() +
+               "\n\nFaults (--set NAME=VALUE; all off by default):" + FaultSettingsTable());
     app.get_formatter()->column_width(32);
     app.add_option("--port", given.port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
         ->type_name("NAME");
@@ -161,6 +187,8 @@ void Declare(CLI::App& app, Given& given) {
     app.add_option("--division", given.division, "The division d in that unit: 1, 2 or 5 x 10^-n (default 0.001 kg)")
         ->type_name("VALUE");
     app.add_option("--separator", given.separator, "The decimal separator (default point)")->type_name("point|comma");
+    app.add_option("--seed", given.seed, "Every fault's random choice from this seed (default: one at random)")
+        ->type_name("N");
     app.add_option("--set", given.sets, "Set one of the settings below (repeatable)")->type_name("NAME=VALUE");
     app.add_flag("--log", given.logTraffic, "One line on stderr for every delivery and reply");
     app.add_option("--log-format", given.logFormat, "The log's lines as text (default) or JSON; turns the log on")
@@ -194,7 +222,7 @@ std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& op
     return std::nullopt;
 }
 
-// --protocol, --line and --set.
+// --protocol, --line, --set and --seed.
 std::optional<int> ReadProtocol(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
     if (app.count("--protocol")) {
         if (!FindProtocol(given.protocol))
@@ -207,9 +235,28 @@ std::optional<int> ReadProtocol(const CLI::App& app, const Given& given, Options
         if (!options.line) return usage("--line: " + Shown(error));
     }
     Tunables tunables{options.scale, options.protocols};
-    for (const std::string& assignment : given.sets)
+    FaultChange faults;
+    for (const std::string& assignment : given.sets) {
+        const std::size_t equals = assignment.find('=');
+        if (equals != std::string::npos) {
+            const auto fault = ApplyFaultSetting(std::string_view(assignment).substr(0, equals),
+                                                 std::string_view(assignment).substr(equals + 1), faults);
+            if (fault && !fault->empty()) return usage("--set: " + Shown(*fault));
+            if (fault) continue;
+        }
         if (const std::string error = ApplySetting(assignment, tunables); !error.empty())
-            return usage("--set: " + Shown(error));
+            return usage("--set: " + Shown(error) +
+                         (error.rfind("no setting ", 0) == 0 ? ", and the faults' " + FaultSettingNames() : ""));
+    }
+    options.faults = faults.AppliedTo(options.faults);
+    if (app.count("--seed")) {
+        const std::string& seed = given.seed;
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
+        if (seed.empty() || error != std::errc() || end != seed.data() + seed.size())
+            return usage("--seed: " + Shown(seed) + " is not a whole number from 0 to 18446744073709551615");
+        options.seed = value;
+    }
     options.scale = tunables.scale;
     options.protocols = tunables.protocols;
     return std::nullopt;

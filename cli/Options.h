@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultCommand.h"
 #include "LineSettings.h"
 #include "ProtocolSettings.h"
 #include "RuntimeSettings.h"
@@ -46,6 +47,8 @@ struct Options {
     std::optional<Scenario> scenario;  // --scenario, checked in full
     ScaleSettings scale;               // --unit, --capacity, --division, --set
     ProtocolSettings protocols;        // --set
+    FaultSettings faults;              // --set
+    std::optional<std::uint64_t> seed;  // --seed
     bool quitOnEof = false;            // --quit-on-eof
 };
 

@@ -19,6 +19,9 @@ std::string Kilograms(Mass mass) { return SignedKilogramsText(MassGrams(mass)); 
 
 Control::Result Told(const Outcome& outcome) { return {outcome.ok, outcome.error}; }
 
+const Outcome NoFaults{false, "this scale takes no fault commands"};
+const Outcome Unplugged{false, "the line is unplugged: plug it first"};
+
 // The scale's own fields, for the JSON state and the status line.
 json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
     const Scale& s = state.Weighing().Instrument();
@@ -46,8 +49,13 @@ Outcome ScaleControl::Perform(const Command& command) {
     switch (command.kind) {
     case Command::Kind::Change: return FRuntime.Apply(command.change);
     case Command::Kind::Status: return {};
-    case Command::Kind::Start: return FRuntime.Start();
-    case Command::Kind::Stop: return FRuntime.Stop();
+    case Command::Kind::Start:
+        if (FFaults && FFaults->HoldsStart()) return Unplugged;
+        return FRuntime.Start();
+    case Command::Kind::Stop:
+        if (FFaults) FFaults->Stopped();
+        return FRuntime.Stop();
+    case Command::Kind::Fault: return FFaults ? FFaults->Perform(command.fault) : NoFaults;
     case Command::Kind::Quit:
         if (FOnQuit) FOnQuit();
         return {};
@@ -61,6 +69,7 @@ std::string ScaleControl::Execute(const std::string& line) {
     if (!command) return "error: " + error;
     const Outcome outcome = Perform(*command);
     if (command->kind == Command::Kind::Quit) return "ok quit";
+    if (command->kind == Command::Kind::Fault && outcome.ok) return "ok " + FFaults->StatusLine();
     return outcome.ok ? StatusLine() : "error: " + outcome.error;
 }
 
@@ -71,9 +80,21 @@ Control::Result ScaleControl::Change(const json& fields) {
     return Told(FRuntime.Apply(*change));
 }
 
-Control::Result ScaleControl::Start() { return Told(FRuntime.Start()); }
+Control::Result ScaleControl::Start() { return Told(Perform({Command::Kind::Start, {}, {}})); }
 
-Control::Result ScaleControl::Stop() { return Told(FRuntime.Stop()); }
+Control::Result ScaleControl::Stop() { return Told(Perform({Command::Kind::Stop, {}, {}})); }
+
+Control::Result ScaleControl::ChangeFaults(const json& fields) {
+    return Told(FFaults ? FFaults->Change(fields) : NoFaults);
+}
+
+Control::Result ScaleControl::Unplug(const json& body) { return Told(FFaults ? FFaults->Unplug(body) : NoFaults); }
+
+Control::Result ScaleControl::Plug() {
+    FaultCommand plug;
+    plug.kind = FaultCommand::Kind::Plug;
+    return Told(FFaults ? FFaults->Perform(plug) : NoFaults);
+}
 
 Control::Result ScaleControl::LoadScenario(const json& body) {
     if (!FScenarios) return Control::LoadScenario(body);
@@ -93,6 +114,7 @@ Control::Result ScaleControl::PlayScenario(bool play) {
 json ScaleControl::ScenarioState() const { return FScenarios ? FScenarios->State() : nullptr; }
 
 json ScaleControl::State() const {
+    FRuntime.Sample(Scale::Clock::now());
     const RuntimeState& state = FRuntime.State();
     const Mass load = state.Weighing().Instrument().Load();
     json fields = {{"grams", MassGrams(load)},
@@ -103,6 +125,7 @@ json ScaleControl::State() const {
                    {"requests", FRuntime.Requests()},
                    {"replies", FRuntime.Replies()}};
     fields.update(ScaleFields(state, Scale::Clock::now()));
+    if (FFaults) fields["faults"] = FFaults->State();
     return fields;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Control.h"
+#include "FaultControl.h"
 #include "ScaleRuntime.h"
 
 #include <functional>
@@ -20,6 +21,9 @@ public:
     void OnQuit(std::function<void()> handler) { FOnQuit = std::move(handler); }
 
     const ScaleRuntime& Runtime() const { return FRuntime; }
+    // Where the fault commands go; without, they are refused. It must
+    // outlive this or be unset first.
+    void UseFaults(FaultControl* faults) { FFaults = faults; }
     // Where the scenario routes go; null for none. It must outlive this or be unset first.
     void UseScenarios(ScenarioDesk* desk) { FScenarios = desk; }
 
@@ -31,6 +35,9 @@ public:
     Result Start() override;
     Result Stop() override;
     nlohmann::json State() const override;
+    Result ChangeFaults(const nlohmann::json& fields) override;
+    Result Unplug(const nlohmann::json& body) override;
+    Result Plug() override;
     Result LoadScenario(const nlohmann::json& body) override;
     Result PlayScenario(bool play) override;
     nlohmann::json ScenarioState() const override;
@@ -40,5 +47,6 @@ private:
 
     ScaleRuntime& FRuntime;
     std::function<void()> FOnQuit;
+    FaultControl* FFaults = nullptr;
     ScenarioDesk* FScenarios = nullptr;
 };

@@ -110,6 +110,7 @@ std::optional<Scenario> ReadScenario(const std::string& file, const std::string&
         if (!command) return fail(number, why);
         if (command->kind == Command::Kind::Status) return fail(number, "status has no place in a scenario");
         if (command->kind == Command::Kind::Quit) quit = true;
+        if (command->kind == Command::Kind::Fault) scenario.faults = true;
         if (command->kind == Command::Kind::Change) {
             const Outcome applied = start.Apply(command->change, Scale::TimePoint{} + *ms * std::chrono::milliseconds(1));
             if (!applied.ok) return fail(number, applied.error);

@@ -19,6 +19,7 @@ struct ScenarioStep {
 struct Scenario {
     std::string file;
     std::vector<ScenarioStep> steps;
+    bool faults = false;  // some step is a fault command
 };
 
 // Reads `file` ("1.5 load 1.250" a line; blank lines and "#" comments

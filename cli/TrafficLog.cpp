@@ -40,3 +40,17 @@ std::string TrafficLog::DropNotice(Format format, std::uint64_t dropped) {
     if (format == Format::Json) return nlohmann::json{{"dropped", dropped}}.dump();
     return "log: dropped " + std::to_string(dropped) + " lines that stderr couldn't take in time";
 }
+
+void TrafficLog::Fault(TrafficEvent::Kind kind, std::string_view bytes, const FaultMark& mark,
+                       std::chrono::steady_clock::time_point at) {
+    if (!FTraffic) return;
+    const char* of = kind == TrafficEvent::Kind::Reply ? "reply" : "unasked";
+    if (FFormat == Format::Json) {
+        const nlohmann::ordered_json line = {{"ms", Milliseconds(at)}, {"fault", mark.Text()}, {"of", of},
+                                             {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}};
+        FOut.Add(line.dump());
+    } else {
+        FOut.Add(std::to_string(Milliseconds(at)) + " fault " + of + " " +
+                 mark.Text() + ": " + ReadableBytes(bytes) + " | " + HexBytes(bytes));
+    }
+}

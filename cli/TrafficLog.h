@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultMark.h"
 #include "LineBacklog.h"
 #include "ScaleObserver.h"
 
@@ -15,6 +16,11 @@
 //   json: {"ms":1234,"dir":"rx","text":"$<CR>","hex":"24 0d"}
 // Events (a port lost, a host turned away) are lines of their own, always:
 //   text: "port lost: ttyUSB0"   json: {"ms":1234,"event":"port lost: ttyUSB0"}
+// With the traffic on, a string a fault withheld, delayed, damaged or cut
+// gets a line of its own when that is decided, the bytes as the protocol
+// made them:
+//   text: "1234 fault reply withheld (drop): S S 1.234 kg<CR><LF> | 53 ..."
+//   json: {"ms":1234,"fault":"withheld (drop)","of":"reply","text":"...","hex":"..."}
 class TrafficLog final : public ScaleObserver {
 public:
     enum class Format { Text, Json };
@@ -26,6 +32,9 @@ public:
     void OnPort(const PortEvent& event) override { Event(event.text); }
     // Any thread.
     void Event(const std::string& text);
+    // What a fault did to a reply (or to unasked output).
+    void Fault(TrafficEvent::Kind kind, std::string_view bytes, const FaultMark& mark,
+               std::chrono::steady_clock::time_point at);
 
     // The line that stands for `dropped` lines the backlog couldn't hold.
     static std::string DropNotice(Format format, std::uint64_t dropped);

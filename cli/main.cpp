@@ -2,9 +2,13 @@
 #include "BrowserOpener.h"
 #include "ChangeFields.h"
 #include "ConsoleInput.h"
+#include "Cable.h"
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
 #include "DueTimer.h"
+#include "FaultControl.h"
+#include "FaultStage.h"
+#include "Flicker.h"
 #include "HostWatch.h"
 #include "LineBacklog.h"
 #include "ListenAddress.h"
@@ -133,9 +137,38 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
         return ExitFailure;
     }
 
+    // Fault marks wait for the request's own line in the log.
+    SeededRandom random(options.seed);
+    FaultStage stage(random, [&loop, &log](TrafficEvent::Kind kind, const std::string& bytes, const FaultMark& mark,
+                                           OutgoingStage::TimePoint at) {
+        boost::asio::post(loop.Context(), [&log, kind, bytes, mark, at] { log.Fault(kind, bytes, mark, at); });
+    });
+    stage.Faults().Use(options.faults);
     ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
     runtime.AddObserver(log);
+    stage.ChecksumLastWhen([&runtime, &options] {
+        return runtime.State().ProtocolName() == "toledo" && options.protocols.toledo.checksum;
+    });
+    stage.LineWhen([&runtime] { return runtime.State().Line(); });
+    runtime.UseStage(&stage);
+    runtime.UseNoise([&stage, &random](const Scale& scale, Scale::TimePoint now) {
+        const Flicker flicker =
+            FlickerAt(random, stage.Faults().Settings().noiseDivisions, scale.Settings().motionBandDivisions, now);
+        return ScaleRuntime::NoiseSample{flicker.divisions,
+                                         flicker.unsteady ? std::optional(flicker.until) : std::nullopt};
+    });
+    // A reply that waited for a TCP host that left must not reach the next one.
+    if (tcp)
+        tcp->OnHostLeft([&loop, &stage, &tcp] {
+            boost::asio::post(loop.Context(), [&stage, &tcp] {
+                stage.Reset();
+                tcp->HostLeftHandled();
+            });
+        });
+    const std::unique_ptr<Cable> cable = pair ? VirtualCable(*pair, runtime) : tcp ? TcpCable(*tcp) : SerialCable();
+    FaultControl faults(loop.Context(), runtime, stage, *cable, random, [&log](const std::string& event) { log.Event(event); });
     ScaleControl commands(runtime);
+    commands.UseFaults(&faults);
     ScenarioDesk scenarios(loop.Context(), commands, log);
     commands.UseScenarios(&scenarios);
     LiveFeed feed(loop.Context(), [&commands, &scenarios] { return PanelState(commands, scenarios); }, PanelChoices());
@@ -177,9 +210,10 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
                         [&loop, &options] {
                             if (options.quitOnEof) loop.Quit();
                         }});
+    const bool faulty = options.seed || !options.faults.Perfect() || (options.scenario && options.scenario->faults);
     const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
     answers.Add("ready " + runtime.Location().shown + (control ? " control " + control->Address() : "") +
-                (panel.empty() ? "" : " panel " + panel));
+                (panel.empty() ? "" : " panel " + panel) + (faulty ? " seed " + std::to_string(random.Seed()) : ""));
     if (!panel.empty())
         if (const std::string error = OpenInBrowser(panel); !error.empty())
             Fail("warning: --panel: " + error + "; open " + panel + " yourself");

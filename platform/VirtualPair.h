@@ -31,6 +31,14 @@ public:
     // The host's end, "/dev/pts/7".
     const std::string& HostEnd() const { return FHostEnd; }
 
+    // The cable pulled: the host's end hangs up, so its reads fail as on a
+    // removed USB adapter, and the path is gone. Close the link first.
+    void Unplug();
+    // Plugged back: a new pair, at the same path when one was given (its
+    // host end may have another name). Raises EVirtualPair when it can't.
+    void Plug();
+    bool Plugged() const { return FOurEnd != INVALID_HANDLE_VALUE; }
+
     THandle Open(const std::string& name, int& error) override;
     bool Configure(THandle port, const LineSettings& line, int& error) override;
     bool BytesWaiting(THandle port, std::size_t& count) override;
@@ -41,6 +49,8 @@ public:
     void Pause(unsigned milliseconds) override;
 
 private:
+    void Make();
+
     THandle FOurEnd = INVALID_HANDLE_VALUE;
     // Held so that the host's close never hangs up our end.
     THandle FHostHeld = INVALID_HANDLE_VALUE;

@@ -42,4 +42,6 @@ public:
     // The earliest moment Due may have something, for a timer; nothing when
     // it won't before the next request or a change of the scale.
     virtual std::optional<TimePoint> NextDue(const Scale&, TimePoint) const { return std::nullopt; }
+    // What a freshly switched-on scale sends unasked; most send nothing.
+    virtual std::string PowerUp(const Scale&, TimePoint) { return {}; }
 };

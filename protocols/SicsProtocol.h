@@ -28,6 +28,8 @@ public:
     std::string Reply(const std::string& request, Scale& scale, TimePoint now) override;
     std::string Due(Scale& scale, TimePoint now) override;
     std::optional<TimePoint> NextDue(const Scale& scale, TimePoint now) const override;
+    // A balance switched on says who it is, as its I4 answer.
+    std::string PowerUp(const Scale&, TimePoint) override { return Identification(); }
 
 private:
     enum class Waiting { None, S, Z, T };

@@ -11,6 +11,9 @@
 struct Outgoing {
     TrafficEvent::Kind kind;  // Reply or Unasked
     std::string bytes;
+    // Not its string's first bytes (a paced string goes out in pieces): no
+    // new reply.
+    bool continued = false;
 };
 
 // The one step every outgoing byte string passes between the protocol and

@@ -70,7 +70,12 @@ Outcome ScaleRuntime::Stop() {
 void ScaleRuntime::Deliver(const std::string& request) {
     if (!FEnlace) return;
     const TimePoint at = Now();
+    if (!FAnswering) {
+        Traffic(TrafficEvent::Kind::Request, request, at);
+        return;
+    }
     ++FRequests;
+    Sample(at);
     std::string reply = FProtocol->Reply(request, FState.Weighing().Instrument(), at);
     std::string out = reply.empty() ? std::string() : FStage ? FStage->Pass({TrafficEvent::Kind::Reply, reply}, at)
                                                              : std::move(reply);
@@ -91,15 +96,15 @@ void ScaleRuntime::Send(TrafficEvent::Kind kind, std::string bytes, TimePoint no
     Write(kind, bytes);
 }
 
-void ScaleRuntime::Write(TrafficEvent::Kind kind, const std::string& bytes) {
+void ScaleRuntime::Write(TrafficEvent::Kind kind, const std::string& bytes, bool continued) {
     if (!FEnlace || bytes.empty()) return;
     FEnlace->Escribir(bytes);
-    if (kind == TrafficEvent::Kind::Reply) ++FReplies;
+    if (kind == TrafficEvent::Kind::Reply && !continued) ++FReplies;
     Traffic(kind, bytes, Now());
 }
 
 std::optional<ScaleRuntime::TimePoint> ScaleRuntime::NextDue() const {
-    if (!FEnlace) return std::nullopt;
+    if (!FEnlace || !FAnswering) return std::nullopt;
     const TimePoint now = Now();
     std::optional<TimePoint> next = FProtocol->NextDue(FState.Weighing().Instrument(), now);
     if (FStage) {
@@ -109,11 +114,20 @@ std::optional<ScaleRuntime::TimePoint> ScaleRuntime::NextDue() const {
 }
 
 void ScaleRuntime::SendDue() {
-    if (!FEnlace) return;
+    if (!FEnlace || !FAnswering) return;
     const TimePoint now = Now();
     if (FStage)
-        for (Outgoing& held : FStage->Due(now)) Write(held.kind, held.bytes);
+        for (Outgoing& held : FStage->Due(now)) Write(held.kind, held.bytes, held.continued);
+    Sample(now);
     Send(TrafficEvent::Kind::Unasked, FProtocol->Due(FState.Weighing().Instrument(), now), now);
+}
+
+void ScaleRuntime::Sample(TimePoint now) {
+    Scale& scale = FState.Weighing().Instrument();
+    scale.SetNoise(0, std::nullopt);
+    if (!FNoise || scale.InMotion(now)) return;
+    const NoiseSample noise = FNoise(scale, now);
+    scale.SetNoise(static_cast<Mass>(noise.divisions) * scale.DivisionMass(), noise.unsteadyUntil);
 }
 
 Outcome ScaleRuntime::Apply(const RuntimeChange& change) {
@@ -143,6 +157,30 @@ Outcome ScaleRuntime::Apply(const RuntimeChange& change) {
     StateChanged();
     DueChanged();
     return {};
+}
+
+void ScaleRuntime::SetAnswering(bool on) {
+    if (FAnswering == on) return;
+    FAnswering = on;
+    if (!on && FStage) FStage->Reset();
+    StateChanged();
+    DueChanged();
+}
+
+void ScaleRuntime::PowerUp() {
+    FProtocol = NewProtocol();
+    FState.Weighing().Instrument().PowerUp();
+    if (FEnlace) {
+        FProtocol->UseLine(FState.Line());
+        const TimePoint now = Now();
+        if (FAnswering) Send(TrafficEvent::Kind::Unasked, FProtocol->PowerUp(FState.Weighing().Instrument(), now), now);
+    }
+    StateChanged();
+    DueChanged();
+}
+
+void ScaleRuntime::MoveTo(Where where) {
+    if (!FEnlace) FWhere = std::move(where);
 }
 
 void ScaleRuntime::AddObserver(ScaleObserver& observer) {

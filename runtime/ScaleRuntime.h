@@ -33,6 +33,14 @@ class ScaleRuntime {
 public:
     using TimePoint = Scale::TimePoint;
 
+    // A load cell's flicker at a moment: divisions off the load, and the
+    // moment until which that reads as motion, if it does.
+    struct NoiseSample {
+        long long divisions = 0;
+        std::optional<TimePoint> unsteadyUntil;
+    };
+    using NoiseSource = std::function<NoiseSample(const Scale&, TimePoint)>;
+
     struct Where {
         std::string portName;  // what the link opens
         std::string shown;     // what the user is told: a path, an address
@@ -62,6 +70,22 @@ public:
     std::uint64_t Requests() const { return FRequests; }
     std::uint64_t Replies() const { return FReplies; }
 
+    // While not answering (a scale switched off, a line unplugged) what the
+    // host sends is read and logged but never reaches the protocol, so no
+    // request changes the scale, and nothing at all is sent; what the stage
+    // held back is forgotten. Kept across stops and switches.
+    void SetAnswering(bool on);
+    bool Answering() const { return FAnswering; }
+    // The scale switched on again: a fresh protocol with nothing pending, the
+    // zero not yet captured, no tare, and whatever the protocol sends at power-up.
+    void PowerUp();
+    // The flicker the scale shows while otherwise stable; null for none.
+    void UseNoise(NoiseSource source) { FNoise = std::move(source); }
+    // The scale as it reads at `now`, flicker and all, for whoever shows it.
+    void Sample(TimePoint now);
+    // Where the port is now, when it came back under another name; only while stopped.
+    void MoveTo(Where where);
+
     // When output is owed without a request (the protocol's or the stage's);
     // nothing while stopped or when nothing is owed before the next request
     // or change.
@@ -82,12 +106,14 @@ public:
     // The step between the protocol and the link; null for none. It must
     // outlive the runtime or be unset first.
     void UseStage(OutgoingStage* stage);
+    // The stage holds something new (bytes a command made): asks for its moment.
+    void StageChanged() const { DueChanged(); }
 
 private:
     void Deliver(const std::string& request);
     // Through the stage, then the link; observers hear of what went out.
     void Send(TrafficEvent::Kind kind, std::string bytes, TimePoint now);
-    void Write(TrafficEvent::Kind kind, const std::string& bytes);
+    void Write(TrafficEvent::Kind kind, const std::string& bytes, bool continued = false);
     void Traffic(TrafficEvent::Kind kind, const std::string& bytes, TimePoint at);
     void StateChanged();
     void DueChanged() const;
@@ -99,6 +125,8 @@ private:
     ProtocolSettings FProtocolSettings;
     std::unique_ptr<Protocol> FProtocol;
     OutgoingStage* FStage = nullptr;
+    bool FAnswering = true;
+    NoiseSource FNoise;
     std::uint64_t FRequests = 0;
     std::uint64_t FReplies = 0;
     std::vector<ScaleObserver*> FObservers;

@@ -28,13 +28,21 @@ bool Scale::InMotion(TimePoint now) const {
     case MotionMode::Off: return false;
     case MotionMode::Auto: break;
     }
-    return FSettledAt && now < *FSettledAt;
+    return (FSettledAt && now < *FSettledAt) || (FNoiseUnsteadyUntil && now < *FNoiseUnsteadyUntil);
+}
+
+void Scale::SetNoise(Mass offset, std::optional<TimePoint> unsteadyUntil) {
+    FNoise = offset;
+    FNoiseUnsteadyUntil = unsteadyUntil;
 }
 
 std::optional<Scale::TimePoint> Scale::StableFrom(TimePoint now) const {
     if (FMotion == MotionMode::On) return std::nullopt;
-    if (FMotion == MotionMode::Auto && FSettledAt && now < *FSettledAt) return *FSettledAt;
-    return now;
+    if (FMotion != MotionMode::Auto) return now;
+    TimePoint stable = now;
+    if (FSettledAt && *FSettledAt > stable) stable = *FSettledAt;
+    if (FNoiseUnsteadyUntil && *FNoiseUnsteadyUntil > stable) stable = *FNoiseUnsteadyUntil;
+    return stable;
 }
 
 Division Scale::CurrentDivision() const {

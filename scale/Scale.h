@@ -60,6 +60,11 @@ public:
     void SetHighResolution(bool on) { FHighResolution = on; }
     bool HighResolution() const { return FHighResolution; }
 
+    // A load cell's flicker: the gross reads `offset` off the load, and until
+    // `unsteadyUntil` that counts as motion (motion `auto`). Not the load:
+    // what the scale was told to hold stays as it was.
+    void SetNoise(Mass offset, std::optional<TimePoint> unsteadyUntil);
+
     ErrorFlags& Errors() { return FErrors; }
     const ErrorFlags& Errors() const { return FErrors; }
 
@@ -81,7 +86,7 @@ public:
     bool TareActive() const { return FTareActive; }
     Mass Tare() const { return FTare; }
 
-    Mass Gross() const { return FLoad - FZeroReference; }
+    Mass Gross() const { return FLoad + FNoise - FZeroReference; }
     Mass Net() const { return Gross() - FTare; }
     // Net with a tare, else gross.
     Mass ShownMass() const { return FTareActive ? Net() : Gross(); }
@@ -112,6 +117,8 @@ private:
     Unit FUnit;
     MotionMode FMotion = MotionMode::Auto;
     std::optional<TimePoint> FSettledAt;
+    Mass FNoise = 0;
+    std::optional<TimePoint> FNoiseUnsteadyUntil;
     bool FHighResolution = false;
     ErrorFlags FErrors;
 };

@@ -30,6 +30,8 @@ struct TcpPort::Impl {
     asio::io_context context;  // owns the sockets; never run: every call is synchronous
     tcp::acceptor acceptor{context};
     EventHandler onEvent;
+    std::function<void()> onHostLeft;
+    bool leftUnhandled = false;  // writes wait for HostLeftHandled
     // The worker polls and reads, the main thread writes; Asio sockets take
     // one caller at a time.
     std::mutex mutex;
@@ -39,6 +41,7 @@ struct TcpPort::Impl {
     // before anything else, so that the host never gets half a reply
     // spliced onto the next.
     std::string unsent;
+    tcp::endpoint bound;
 
     void Say(HostEvent kind, const std::string& event) {
         if (onEvent) onEvent(kind, event);
@@ -51,6 +54,10 @@ struct TcpPort::Impl {
         host.reset();
         unsent.clear();
         Say(HostEvent::Left, "tcp: host " + hostName + " " + why);
+        if (onHostLeft) {
+            leftUnhandled = true;
+            onHostLeft();
+        }
     }
 
     // Sends what it can of a reply begun before; true when none is left.
@@ -81,9 +88,25 @@ struct TcpPort::Impl {
         return true;
     }
 
+    void Listen(const tcp::endpoint& endpoint) {
+        try {
+            acceptor.open(endpoint.protocol());
+            if (const auto refused = ReserveListeningPort(acceptor)) throw boost::system::system_error(refused);
+            acceptor.bind(endpoint);
+            acceptor.listen();
+            acceptor.non_blocking(true);
+            bound = acceptor.local_endpoint();
+        } catch (const boost::system::system_error& e) {
+            boost::system::error_code ignored;
+            acceptor.close(ignored);
+            throw ETcpPort("can't listen on " + Text(endpoint) + ": " + SocketErrorText(e.code()));
+        }
+    }
+
     // Takes every connection that waits: the first becomes the host if there
     // is none, the others are closed at once.
     void AcceptWaiting() {
+        if (!acceptor.is_open()) return;
         for (;;) {
             boost::system::error_code error;
             tcp::socket incoming = acceptor.accept(error);
@@ -112,26 +135,34 @@ TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler o
     FImpl->onEvent = std::move(onEvent);
     asio::ip::address ip;
     if (!ParseListenAddress(address, ip)) throw ETcpPort(address + " is no IP address");
-    const tcp::endpoint endpoint(ip, port);
-    const std::string where = Text(endpoint);
-    try {
-        FImpl->acceptor.open(endpoint.protocol());
-        if (const auto refused = ReserveListeningPort(FImpl->acceptor))
-            throw boost::system::system_error(refused);
-        FImpl->acceptor.bind(endpoint);
-        FImpl->acceptor.listen();
-        FImpl->acceptor.non_blocking(true);
-    } catch (const boost::system::system_error& e) {
-        throw ETcpPort("can't listen on " + where + ": " + SocketErrorText(e.code()));
-    }
+    FImpl->Listen(tcp::endpoint(ip, port));
 }
 
 TcpPort::~TcpPort() = default;
 
-std::string TcpPort::Address() const {
-    boost::system::error_code error;
-    const tcp::endpoint endpoint = FImpl->acceptor.local_endpoint(error);
-    return error ? std::string() : Text(endpoint);
+void TcpPort::OnHostLeft(std::function<void()> handler) {
+    std::lock_guard lock(FImpl->mutex);
+    FImpl->onHostLeft = std::move(handler);
+}
+
+void TcpPort::HostLeftHandled() {
+    std::lock_guard lock(FImpl->mutex);
+    FImpl->leftUnhandled = false;
+}
+
+// Kept while unplugged: the address comes back the same.
+std::string TcpPort::Address() const { return Text(FImpl->bound); }
+
+void TcpPort::Unplug() {
+    std::lock_guard lock(FImpl->mutex);
+    if (FImpl->host) FImpl->Drop("disconnected: unplugged");
+    boost::system::error_code ignored;
+    FImpl->acceptor.close(ignored);
+}
+
+void TcpPort::Plug() {
+    std::lock_guard lock(FImpl->mutex);
+    if (!FImpl->acceptor.is_open()) FImpl->Listen(FImpl->bound);
 }
 
 THandle TcpPort::Open(const std::string&, int&) { return Connection; }
@@ -173,7 +204,7 @@ void TcpPort::Write(THandle, const std::string& bytes) {
     std::lock_guard lock(FImpl->mutex);
     // Non-blocking, as on a serial port: a reply the host's side can't take
     // now is dropped whole; one it takes in part is finished later.
-    if (!FImpl->host || !FImpl->SendUnsent()) return;
+    if (!FImpl->host || FImpl->leftUnhandled || !FImpl->SendUnsent()) return;
     boost::system::error_code error;
     const std::size_t n = FImpl->host->write_some(asio::buffer(bytes), error);
     if (!error && n < bytes.size()) FImpl->unsent.assign(bytes, n);

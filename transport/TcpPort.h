@@ -30,8 +30,23 @@ public:
     TcpPort(const std::string& address, unsigned short port, EventHandler onEvent = {});
     ~TcpPort() override;
 
+    // Called whenever the host being served goes, for whatever reason: what
+    // waited to be sent to it is no one else's. It runs on the thread that
+    // found it gone with the port locked, so it must only hand the news on.
+    // From then on nothing is written, to this host or the next, until
+    // HostLeftHandled says that what waited is forgotten. Set it before the
+    // port is opened.
+    void OnHostLeft(std::function<void()> handler);
+    void HostLeftHandled();
+
     // The address as bound: "127.0.0.1:41234".
     std::string Address() const;
+
+    // The cable pulled: the host is disconnected and every host refused
+    // until Plug listens again at the same address. Raises ETcpPort when
+    // the address was taken meanwhile.
+    void Unplug();
+    void Plug();
 
     THandle Open(const std::string& name, int& error) override;
     bool Configure(THandle port, const LineSettings& line, int& error) override;

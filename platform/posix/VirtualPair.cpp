@@ -84,7 +84,9 @@ void MakeLink(const std::string& target, const std::string& path, int ourHostEnd
 
 }  // namespace
 
-VirtualPair::VirtualPair(const std::string& linkPath) {
+VirtualPair::VirtualPair(const std::string& linkPath) : FLinkPath(linkPath) { Make(); }
+
+void VirtualPair::Make() {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) throw EVirtualPair(Reason("can't make a pseudo-terminal"));
     FOurEnd = master;
@@ -108,26 +110,36 @@ VirtualPair::VirtualPair(const std::string& linkPath) {
             ::cfsetospeed(&tio, B9600);
             ::tcsetattr(slave, TCSANOW, &tio);
         }
-        if (!linkPath.empty()) {
-            MakeLink(FHostEnd, linkPath, slave);
-            FLinkPath = linkPath;
-            WriteOwner(linkPath, FHostEnd);
+        if (!FLinkPath.empty()) {
+            MakeLink(FHostEnd, FLinkPath, slave);
+            WriteOwner(FLinkPath, FHostEnd);
         }
     } catch (...) {
         if (FHostHeld != INVALID_HANDLE_VALUE) ::close(static_cast<int>(FHostHeld));
+        FHostHeld = INVALID_HANDLE_VALUE;
         ::close(master);
+        FOurEnd = INVALID_HANDLE_VALUE;
         throw;
     }
 }
 
-VirtualPair::~VirtualPair() {
+VirtualPair::~VirtualPair() { Unplug(); }
+
+void VirtualPair::Unplug() {
+    if (!Plugged()) return;
     // Only our own link: whatever took its place since is left alone.
     if (!FLinkPath.empty() && LinkTarget(FLinkPath) == FHostEnd) {
         ::unlink(FLinkPath.c_str());
         ::unlink(OwnerFile(FLinkPath).c_str());
     }
+    // The master's close is the hang-up: the host's reads fail with EIO from now on.
     ::close(static_cast<int>(FHostHeld));
     ::close(static_cast<int>(FOurEnd));
+    FHostHeld = FOurEnd = INVALID_HANDLE_VALUE;
+}
+
+void VirtualPair::Plug() {
+    if (!Plugged()) Make();
 }
 
 THandle VirtualPair::Open(const std::string&, int&) {

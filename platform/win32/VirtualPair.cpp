@@ -9,6 +9,10 @@ VirtualPair::VirtualPair(const std::string&) {
 
 VirtualPair::~VirtualPair() = default;
 
+void VirtualPair::Unplug() {}
+void VirtualPair::Plug() {}
+void VirtualPair::Make() {}
+
 THandle VirtualPair::Open(const std::string&, int& error) {
     error = 0;
     return INVALID_HANDLE_VALUE;

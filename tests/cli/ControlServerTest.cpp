@@ -32,11 +32,17 @@ TEST_F(ControlServerTest, EachEndpointCallsTheControlAndAnswersTheState) {
         {"PUT /state", "{}", {"change {}"}, {{"grams", 0}}},
         {"POST /stop", "", {"stop"}, {{"running", false}}},
         {"POST /start", "", {"start"}, {{"running", true}}},
+        {"PUT /faults", R"({"delay_ms": 50, "pace": true})", {R"(faults {"delay_ms":50,"pace":true})"}, {}},
+        {"POST /unplug", R"({"seconds": 1.5})", {R"(unplug {"seconds":1.5})"}, {{"plugged", false}}},
+        // No body at all is "until plugged".
+        {"POST /unplug", "", {"unplug {}"}, {{"plugged", false}}},
+        {"POST /plug", "", {"plug"}, {{"plugged", true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.request) + " " + c.body);
         OnLoop([this] { control = FakeControl(); });
         if (std::string(c.request) == "POST /start") OnLoop([this] { control.running = false; });
+        if (std::string(c.request) == "POST /plug") OnLoop([this] { control.plugged = false; });
         const auto response = Exchange(HttpRequest(addr, c.request, c.body));
         ASSERT_TRUE(response);
         EXPECT_EQ(response->result_int(), 200) << response->body();
@@ -206,16 +212,24 @@ TEST_F(ControlServerTest, RefusesBadRequestsAndChangesNothing) {
     }
 }
 
-TEST_F(ControlServerTest, AFailedStartIsAConflictWithTheControlsReason) {
+TEST_F(ControlServerTest, AFailedStartOrPlugIsAConflictWithTheControlsReason) {
     OnLoop([this] {
         control.running = false;
         control.startError = "can't open ttyUSB0: busy";
+        control.plugged = false;
+        control.plugError = "can't plug back: can't listen on 127.0.0.1:4000: Address already in use";
     });
-    const auto response = Exchange(HttpRequest(addr, "POST /start"));
+    auto response = Exchange(HttpRequest(addr, "POST /start"));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->result_int(), 409);
     EXPECT_EQ(Body(*response), json({{"error", "can't open ttyUSB0: busy"}}));
     EXPECT_FALSE(OnLoop([this] { return control.running; }));
+
+    response = Exchange(HttpRequest(addr, "POST /plug"));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->result_int(), 409);
+    EXPECT_NE(Body(*response)["error"].get<std::string>().find("Address already in use"), std::string::npos);
+    EXPECT_FALSE(OnLoop([this] { return control.plugged; }));
 }
 
 TEST_F(ControlServerTest, AnswersWhatTheControlSaysEvenWhenItIsNotUtf8) {

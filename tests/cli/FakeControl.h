@@ -52,8 +52,26 @@ public:
         return {};
     }
 
+    Result ChangeFaults(const nlohmann::json& fields) override {
+        calls.push_back("faults " + fields.dump());
+        return {};
+    }
+
+    Result Unplug(const nlohmann::json& body) override {
+        calls.push_back("unplug " + body.dump());
+        plugged = false;
+        return {};
+    }
+
+    Result Plug() override {
+        calls.push_back("plug");
+        if (!plugError.empty()) return {false, plugError};
+        plugged = true;
+        return {};
+    }
+
     nlohmann::json State() const override {
-        return {{"grams", grams}, {"separator", separator}, {"running", running}, {"where", where}};
+        return {{"grams", grams}, {"separator", separator}, {"running", running}, {"where", where}, {"plugged", plugged}};
     }
 
     std::vector<std::string> calls;  // "change {...}", "start", "stop"
@@ -62,4 +80,6 @@ public:
     bool running = true;
     std::string where = "/dev/pts/7";
     std::string startError;  // Start fails with it when set
+    bool plugged = true;
+    std::string plugError;  // Plug fails with it when set
 };

@@ -40,6 +40,9 @@ public:
 #define Commands                                                                                          \
     "the commands are weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line " \
     "SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
+#define AndFaults                                                                                            \
+    ", and the faults: delay MS [JITTER_MS], pace on|off, drop P, drop next N, garble P, truncate P, noise D, " \
+    "garbage N, unplug [SECONDS], plug, power on|off, faults clear"
 
 RuntimeSettings Holding(long long grams) {
     RuntimeSettings settings;
@@ -87,8 +90,8 @@ TEST_F(SessionFixture, AWrongCommandSaysWhatWasWrongAndChangesNothing) {
         {"separator", "error: separator must be point or comma"},
         {"status now", "error: status takes no value"},
         {"quit now", "error: quit takes no value"},
-        {"WEIGHT 1", "error: unknown command \"WEIGHT\"; " Commands},
-        {std::string("wei\0ght", 7) + " 1", "error: unknown command \"wei<NUL>ght\"; " Commands},
+        {"WEIGHT 1", "error: unknown command \"WEIGHT\"; " Commands AndFaults},
+        {std::string("wei\0ght", 7) + " 1", "error: unknown command \"wei<NUL>ght\"; " Commands AndFaults},
         {"", "error: empty line; " Commands},
         {std::string(5000, 'x'), "error: line too long"},
     };

@@ -105,7 +105,7 @@ TEST(ScaleRuntime, ObserversHearOfEachRequestAndReplyOnceTheHostCanReadIt) {
 // Stands between the protocol and the port as a fault would.
 class TestStage final : public OutgoingStage {
 public:
-    enum class Mode { Garble, Drop, Hold };
+    enum class Mode { Garble, Drop, Hold, Split };
     explicit TestStage(Mode mode) : FMode(mode) {}
 
     std::string Pass(const Outgoing& out, TimePoint now) override {
@@ -114,6 +114,11 @@ public:
         case Mode::Garble: return "?" + out.bytes;
         case Mode::Drop: return {};
         case Mode::Hold: break;
+        case Mode::Split:
+            // The first byte now, the rest later as one piece of the same string.
+            FHeld.push_back({out.kind, out.bytes.substr(1), true});
+            FAt = now + 20ms;
+            return out.bytes.substr(0, 1);
         }
         FHeld.push_back(out);
         FAt = now + 50ms;
@@ -150,6 +155,7 @@ TEST(ScaleRuntime, EveryOutgoingByteStringPassesTheStageAndOnlyWhatItLetsOutIsWr
         {"changed", TestStage::Mode::Garble, "dollar", "$", {"reply 001.500\r"}, {"request $", "reply ?001.500\r"}, 1},
         {"dropped", TestStage::Mode::Drop, "dollar", "$", {"reply 001.500\r"}, {"request $"}, 0},
         {"held back", TestStage::Mode::Hold, "dollar", "$", {"reply 001.500\r"}, {"request $", "reply 001.500\r"}, 1},
+        {"in pieces", TestStage::Mode::Split, "dollar", "$", {"reply 001.500\r"}, {"request $", "reply 0", "reply 01.500\r"}, 1},
         {"unasked output", TestStage::Mode::Garble, "sics", "SIR\r\n",
          {"reply S S      1.500 kg\r\n", "unasked S S      1.500 kg\r\n"},
          {"request SIR", "reply ?S S      1.500 kg\r\n", "unasked ?S S      1.500 kg\r\n"}, 1},
@@ -191,6 +197,50 @@ TEST(ScaleRuntime, WhatTheStageHeldBackNeverReachesTheNextLink) {
     EXPECT_EQ(pty.Receive(100ms, 200ms), "");
     EXPECT_EQ(runtime.Replies(), 0u);
     runtime.UseStage(nullptr);
+}
+
+TEST(ScaleRuntime, AScaleThatDoesntAnswerReadsButLetsNoRequestChangeIt) {
+    PtyPair pty;
+    ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500, "sics"));
+    Listener listener;
+    runtime.AddObserver(listener);
+    ASSERT_TRUE(runtime.Start().ok);
+    runtime.SetAnswering(false);
+    pty.Send("T\r\nSIR\r\n");
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return listener.heard.size() == 2; }));
+    PlayFor(runtime, 150ms);
+    EXPECT_EQ(pty.Receive(100ms, 200ms), "");
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"request T", "request SIR"}));
+    EXPECT_FALSE(runtime.State().Weighing().Instrument().TareActive());
+    EXPECT_FALSE(runtime.NextDue().has_value());
+
+    runtime.SetAnswering(true);
+    pty.Send("S\r\n");
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return runtime.Replies() == 1; }));
+    EXPECT_EQ(pty.Receive(), "S S      1.500 kg\r\n");
+}
+
+TEST(ScaleRuntime, PowerUpIsAFreshProtocolAndScaleWithThePowerUpOutput) {
+    PtyPair pty;
+    ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500, "sics"));
+    ASSERT_TRUE(runtime.Start().ok);
+    RuntimeChange tare;
+    tare.scale.tare = ScaleChange::Tare::Take;
+    ASSERT_TRUE(runtime.Apply(tare).ok);
+    // A stream the old protocol ran must end with it.
+    pty.Send("SIR\r\n");
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return runtime.Requests() == 1; }));
+    PlayFor(runtime, 150ms);
+    pty.Receive(20ms, 1s);
+    runtime.PowerUp();
+    EXPECT_EQ(pty.Receive(), "I4 A \"0123456789\"\r\n");
+    PlayFor(runtime, 250ms);
+    EXPECT_EQ(pty.Receive(100ms, 200ms), "");
+
+    const Scale& scale = runtime.State().Weighing().Instrument();
+    EXPECT_FALSE(scale.PowerUpZeroDone());
+    EXPECT_FALSE(scale.TareActive());
+    EXPECT_EQ(scale.Load(), GramsMass(1500));
 }
 
 // Refuses the opens whose number (from 0) is listed, as a port another

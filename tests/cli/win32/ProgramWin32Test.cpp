@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -145,8 +146,9 @@ public:
     }
     ~TcpHost() { ::closesocket(FSocket); }
     bool Connected() const { return FConnected; }
+    void Send(const std::string& request) { ::send(FSocket, request.data(), static_cast<int>(request.size()), 0); }
     std::string Ask(const std::string& request, std::size_t size = 8) {
-        ::send(FSocket, request.data(), static_cast<int>(request.size()), 0);
+        Send(request);
         return Receive(size);
     }
     std::string Receive(std::size_t size, std::chrono::milliseconds limit = 5s) {
@@ -447,6 +449,115 @@ TEST_F(ProgramWin32, SicsOnAComPortSwitchedFromDollarWhileRunning) {
     EXPECT_EQ(cli.Command("tare").rfind("ok ", 0), 0u);
     pair.Send("SI\r\n");
     EXPECT_EQ(pair.ReceiveExactly(19), "S S      0.000 kg\r\n");
+}
+
+bool Ok(const std::string& answer) { return answer.rfind("ok ", 0) == 0; }
+
+TEST_F(ProgramWin32, ADelayedReplyOverTcpComesNoSooner) {
+    Cli cli({"--tcp", "0", "--weight", "1", "--set", "delay-ms=150"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    for (int i = 0; i < 3; ++i) {
+        const auto sent = Clock::now();
+        EXPECT_EQ(host.Ask("$"), "001.000\r");
+        EXPECT_GE(Clock::now() - sent, 149ms);
+    }
+}
+
+// A count from a status answer: "requests=3" and the like.
+long long Counted(const std::string& status, const std::string& name) {
+    const std::size_t at = status.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::stoll(status.substr(at + name.size() + 2));
+}
+
+TEST_F(ProgramWin32, DroppedRepliesOverTcpAreNeverSentLater) {
+    Cli cli({"--tcp", "0", "--weight", "1", "--seed", "3"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    // Each request once the program has read the one before; whether it
+    // answered is its own count, so a slow machine can't blur the two.
+    auto ask = [&](long long request) {
+        host.Send("$");
+        std::string status;
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+            status = cli.Command("status");
+            if (Counted(status, "requests") >= request) break;
+        }
+        EXPECT_EQ(Counted(status, "requests"), request) << status;
+        return Counted(status, "replies");
+    };
+    ASSERT_TRUE(Ok(cli.Command("drop next 2")));
+    long long request = 0, replies = 0;
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) {
+        const long long now = ask(++request);
+        got.push_back(now > replies ? host.Receive(8) : "");
+        replies = now;
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"", "", "001.000\r"}));
+
+    // Seeded: the same count on every run; the bounds only guard the sampling.
+    ASSERT_TRUE(Ok(cli.Command("drop 0.5")));
+    int answered = 0;
+    for (int i = 0; i < 60; ++i) {
+        const long long now = ask(++request);
+        if (now > replies) {
+            EXPECT_EQ(host.Receive(8), "001.000\r");
+            ++answered;
+        }
+        replies = now;
+    }
+    EXPECT_GE(answered, 15);
+    EXPECT_LE(answered, 45);
+    // Nothing withheld comes later.
+    EXPECT_EQ(host.Receive(1, 500ms), "");
+}
+
+TEST_F(ProgramWin32, APacedReplyOverTcpLeavesByteByByteAtTheLinesSpeed) {
+    // 1200 baud 8N1: 8.3 ms a byte, well above a system timer's tick of old.
+    Cli cli({"--tcp", "0", "--weight", "1", "--line", "1200", "--set", "pace=on"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(where->substr(0, where->find(' ')));
+    ASSERT_TRUE(host.Connected());
+    host.Send("$");
+    std::string got;
+    std::vector<double> gaps;
+    auto last = Clock::now();
+    while (got.size() < 8) {
+        const std::string byte = host.Receive(1, 2s);
+        if (byte.empty()) break;
+        const auto now = Clock::now();
+        if (!got.empty()) gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        got += byte;
+    }
+    ASSERT_EQ(got, "001.000\r");
+    std::sort(gaps.begin(), gaps.end());
+    const double median = gaps[gaps.size() / 2];
+    EXPECT_GT(median, 8.33 * 0.7);
+    EXPECT_LT(median, 8.33 * 1.3);
+}
+
+TEST_F(ProgramWin32, UnpluggedTcpDisconnectsAndRefusesUntilPlugged) {
+    Cli cli({"--tcp", "0", "--weight", "1"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    EXPECT_EQ(host.Ask("$"), "001.000\r");
+    ASSERT_TRUE(Ok(cli.Command("unplug")));
+    EXPECT_EQ(host.Receive(1, 3s), "");
+    EXPECT_TRUE(host.ClosedByPeer());
+    EXPECT_FALSE(TcpHost(*where).Connected());
+    ASSERT_TRUE(Ok(cli.Command("plug")));
+    TcpHost back(*where);
+    ASSERT_TRUE(back.Connected());
+    EXPECT_EQ(back.Ask("$"), "001.000\r");
 }
 
 }  // namespace
