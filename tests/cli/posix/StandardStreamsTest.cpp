@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -21,7 +23,14 @@ namespace fs = std::filesystem;
 
 class StandardStreams : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
+    static void SetUpTestSuite() {
+        std::signal(SIGPIPE, SIG_IGN);
+        // Memory is measured here: an AddressSanitizer build would hold
+        // every freed block in its quarantine, hundreds of MB of it.
+        const char* given = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(given ? given : "") + (given && *given ? ":" : "") + "quarantine_size_mb=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
 };
 
 // The program started by a shell that redirects its streams first.
@@ -80,6 +89,18 @@ private:
     std::thread FThread;
 };
 
+// The first answer to "$", asked again until one comes: the link may be
+// there before the scale answers on it, and what a host sends before that is
+// gone. Empty when none came within `limit`.
+std::string FirstAnswer(const Host& host, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!host.Send("$")) break;
+        if (const std::string first = host.Receive(1, 200ms); !first.empty()) return first + host.Receive(7);
+    }
+    return {};
+}
+
 TEST_F(StandardStreams, TheScaleAnswersWhateverItsStreamsAreAtStart) {
     const Scratch scratch;
     const std::string file = scratch.Path("out");
@@ -96,7 +117,7 @@ TEST_F(StandardStreams, TheScaleAnswersWhateverItsStreamsAreAtStart) {
                 mode == "tcp" ? Connect(where)
                               : AppearsWithin(link, 5s) ? std::optional<Host>(Host::Terminal(link)) : std::nullopt;
             ASSERT_TRUE(host) << redirections << " " << mode;
-            EXPECT_EQ(host->Ask("$"), "000.000\r") << redirections << " " << mode;
+            EXPECT_EQ(FirstAnswer(*host, 5s), "000.000\r") << redirections << " " << mode;
             cli.Signal(SIGTERM);
             EXPECT_EQ(cli.Wait(5s), 0) << redirections << " " << mode;
         }
@@ -131,7 +152,8 @@ TEST_F(StandardStreams, NeitherAStdoutNobodyReadsNorAFloodOfCommandsHoldsUpTheSc
         // Its stdin is read no further once stdout is full; the end waits
         // for the answers half a second at most.
         {"stdout unread", "", 0, 3s},
-        {"stdout read at once", ">/dev/null", 256u << 10, 1s},
+        // More than its pipe holds: it was read.
+        {"stdout read at once", ">/dev/null", 96u << 10, 1s},
     };
     for (const auto& c : cases) {
         const std::string where = "127.0.0.1:" + std::to_string(FreeTcpPort());
