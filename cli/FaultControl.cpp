@@ -10,6 +10,16 @@ FaultControl::FaultControl(boost::asio::io_context& context, ScaleRuntime& runti
 }
 
 Outcome FaultControl::Perform(const FaultCommand& command) {
+    const Outcome outcome = Apply(command);
+    Changed();
+    return outcome;
+}
+
+void FaultControl::Changed() const {
+    if (FOnChange) FOnChange();
+}
+
+Outcome FaultControl::Apply(const FaultCommand& command) {
     switch (command.kind) {
     case FaultCommand::Kind::Change:
         FStage.Faults().Use(command.change.AppliedTo(FStage.Faults().Settings()));
@@ -77,6 +87,7 @@ Outcome FaultControl::Pull(std::optional<double> seconds) {
         FPlugTimer.async_wait([this](const boost::system::error_code& error) {
             if (error) return;
             if (const Outcome plugged = PlugBack(); !plugged.ok) FOnEvent(plugged.error);
+            Changed();
         });
     } else {
         FOnEvent("unplugged");
@@ -99,6 +110,7 @@ Outcome FaultControl::Power(bool on) {
     FPowered = on;
     FOnEvent(on ? "power on" : "power off");
     Answer();
+    Changed();
     if (on) FRuntime.PowerUp();
     return {};
 }

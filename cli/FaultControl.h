@@ -29,6 +29,9 @@ public:
     FaultControl(const FaultControl&) = delete;
     FaultControl& operator=(const FaultControl&) = delete;
 
+    // Runs after any fault, plug or power change, for those who show them.
+    void OnChange(std::function<void()> handler) { FOnChange = std::move(handler); }
+
     Outcome Perform(const FaultCommand& command);
     // PUT /faults: the fields of ParseFaultFields and `powered`, all or none.
     Outcome Change(const nlohmann::json& fields);
@@ -48,6 +51,8 @@ public:
     std::string StatusLine() const;
 
 private:
+    Outcome Apply(const FaultCommand& command);
+    void Changed() const;
     Outcome Pull(std::optional<double> seconds);
     Outcome PlugBack();
     Outcome Power(bool on);
@@ -61,6 +66,7 @@ private:
     Cable& FCable;
     const SeededRandom& FRandom;
     EventHandler FOnEvent;
+    std::function<void()> FOnChange;
     bool FPlugged = true;
     bool FPowered = true;
     std::optional<FineTimers> FFineTimers;

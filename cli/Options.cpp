@@ -61,7 +61,7 @@ Faults, on standard input, in a scenario, and over --control (PUT /faults, POST 
                         --tcp and --port rows apply)
   plug                  the line back
   power off|on          off answers nothing; on is the protocol's power-up (MT-SICS sends I4, the
-                        zero is not yet captured)
+                        zero is not yet captured); over --control, PUT /faults {"powered": false}
   faults clear          a perfect scale again: no faults, plugged, powered
 --seed N makes every random choice repeatable; the seed is on the "ready" line when faults are set
 at the start, and in every fault command's answer and GET /state.

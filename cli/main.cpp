@@ -173,17 +173,20 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     commands.UseScenarios(&scenarios);
     LiveFeed feed(loop.Context(), [&commands, &scenarios] { return PanelState(commands, scenarios); }, PanelChoices());
     scenarios.OnChange([&feed] { feed.OnStateChanged(); });
+    faults.OnChange([&feed] { feed.OnStateChanged(); });
     runtime.AddObserver(feed);
     hosts.Watch(&feed);
     struct Unobserve {
         ScaleRuntime& runtime;
         LiveFeed& feed;
         HostWatch& hosts;
+        FaultControl& faults;
         ~Unobserve() {
             hosts.Watch(nullptr);
+            faults.OnChange(nullptr);
             runtime.RemoveObserver(feed);
         }
-    } unobserve{runtime, feed, hosts};
+    } unobserve{runtime, feed, hosts, faults};
     PanelPages pages(feed);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {

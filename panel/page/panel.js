@@ -135,6 +135,57 @@ function showState() {
 
   sample(Number(s.net));
   showScenario(s.scenario);
+  showFaults(s.faults);
+}
+
+// ---- The faults ----
+
+// Each field of the form, by the name PUT /faults and the state give it.
+const FaultInputs = { delay_ms: "fault-delay", jitter_ms: "fault-jitter", drop: "fault-drop",
+  drop_next: "fault-drop-next", garble: "fault-garble", truncate: "fault-truncate", noise_d: "fault-noise" };
+const NoFaults = { delay_ms: 0, jitter_ms: 0, pace: false, drop: 0, drop_next: 0, garble: 0, truncate: 0, noise_d: 0 };
+
+// Edits not yet set stay as typed: the state comes many times a second.
+let faultsEdited = false;
+
+function editFaults(edited) {
+  faultsEdited = edited;
+  $("faults-edited").textContent = edited ? "edited, not set yet" : "";
+}
+
+function showFaults(f) {
+  lamp("powered", f.powered);
+  lamp("plugged", f.plugged);
+  lamp("faulty", Object.keys(NoFaults).some((name) => f[name] !== NoFaults[name]));
+  $("fault-seed").textContent = String(f.seed);
+  $("power").textContent = f.powered ? "Power off" : "Power on";
+  $("unplug").disabled = !f.plugged;
+  $("plug").disabled = f.plugged;
+  if (faultsEdited) return;
+  for (const [name, id] of Object.entries(FaultInputs)) $(id).value = String(f[name]);
+  $("fault-pace").checked = f.pace;
+}
+
+function faultFields() {
+  const fields = { pace: $("fault-pace").checked };
+  for (const [name, id] of Object.entries(FaultInputs)) fields[name] = Number($(id).value);
+  return fields;
+}
+
+async function setFaults(fields) {
+  if (await call("PUT", "/faults", fields)) editFaults(false);
+}
+
+async function clearFaults() {
+  const answer = await call("PUT", "/faults", { ...NoFaults, powered: true });
+  if (!answer) return;
+  editFaults(false);
+  if (!answer.faults.plugged) await call("POST", "/plug");
+}
+
+function unplug() {
+  const text = $("unplug-seconds").value.trim();
+  return call("POST", "/unplug", text === "" ? {} : { seconds: Number(text) });
 }
 
 // ---- The chart of the weight ----
@@ -197,8 +248,9 @@ setInterval(drawChart, 1000);
 
 // ---- The scenario ----
 
+// The newest scenario heard of, and the one whose steps are in the list.
 let scenarioLoaded = 0;
-let scenarioSteps = [];
+let stepsShown = 0;
 
 async function loadScenario(file) {
   if (!file) return;
@@ -207,9 +259,13 @@ async function loadScenario(file) {
   if (answer) showSteps(answer);
 }
 
+// The answer to the load and the feed's news of it both come: the list is
+// drawn once, and an answer about an older one is dropped.
 function showSteps(scenario) {
+  if (scenario.loaded < scenarioLoaded) return;
   scenarioLoaded = scenario.loaded;
-  scenarioSteps = scenario.steps;
+  if (stepsShown === scenario.loaded) return markStep(scenario);
+  stepsShown = scenario.loaded;
   $("scenario-steps").replaceChildren(...scenario.steps.map((step) => {
     const li = document.createElement("li");
     const at = document.createElement("span");
@@ -414,6 +470,16 @@ function wire() {
     change({ line: $("speed").value + "," + $("framing").value });
   });
   $("line-default").addEventListener("click", () => change({ line: "default" }));
+
+  $("faults-form").addEventListener("input", () => editFaults(true));
+  $("faults-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    setFaults(faultFields());
+  });
+  $("faults-clear").addEventListener("click", clearFaults);
+  $("power").addEventListener("click", () => call("PUT", "/faults", { powered: !state.faults.powered }));
+  $("unplug").addEventListener("click", unplug);
+  $("plug").addEventListener("click", () => call("POST", "/plug"));
 
   $("scenario-file").addEventListener("change", async (e) => {
     await loadScenario(e.target.files[0]);

@@ -358,6 +358,11 @@ TEST_F(ProgramWin32, ServesThePanelAndItsLiveFeed) {
     EXPECT_NE(live.find("\"kind\":\"host-connected\""), std::string::npos) << live;
     EXPECT_NE(live.find("\"kind\":\"request\""), std::string::npos) << live;
     EXPECT_NE(live.find("\"hex\":\"30 30 30 2e 30 30 30 0d\""), std::string::npos) << live;
+
+    // A fault set on standard input reaches the tab too.
+    EXPECT_EQ(cli.Command("delay 25").rfind("ok ", 0), 0u);
+    live = ReceiveUntil(tab, "\"delay_ms\":25");
+    EXPECT_NE(live.find("\"delay_ms\":25"), std::string::npos) << live;
 }
 
 TEST_F(ProgramWin32, ListsThePortsTheWindowWouldOffer) {

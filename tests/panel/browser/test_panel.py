@@ -121,8 +121,10 @@ def browser():
         # Chromium's sandbox refuses to run as root; nowhere else.
         options.add_argument("--no-sandbox")
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
-    driver.set_page_load_timeout(10)
-    driver.set_script_timeout(10)
+    # Bounded, but with room for a machine busy with other suites: a renderer
+    # that is slow to start has taken over 10 s there.
+    driver.set_page_load_timeout(30)
+    driver.set_script_timeout(30)
     yield driver
     driver.quit()
     shutil.rmtree(profile, ignore_errors=True)
@@ -149,7 +151,9 @@ def text_of(browser, element_id):
 
 
 def traffic_texts(browser):
-    return [r.find_element("class name", "text").text for r in browser.find_elements("css selector", "#traffic tr")]
+    # In one go: rows may come and go between two calls of the driver.
+    return browser.execute_script(
+        "return [...document.querySelectorAll('#traffic tr td.text')].map((td) => td.innerText)")
 
 
 def test_the_slider_sets_the_weight_the_host_reads(browser, scale, host):
@@ -383,3 +387,69 @@ def test_panel_asks_the_browser_to_open_the_printed_address():
                 assert b"simbalanza" in page.read()
         finally:
             stop_program(running.process)
+
+
+def type_into(browser, element_id, text):
+    from selenium.webdriver.common.keys import Keys
+
+    # Over what is there, as a hand does: clear() alone would tell the page nothing.
+    browser.find_element("id", element_id).send_keys(Keys.CONTROL, "a", Keys.NULL, text)
+
+
+def test_the_faults_set_in_the_page_reach_the_host(browser, scale, host):
+    open_panel(browser, scale)
+    lamp = lambda name: "on" in browser.find_element("id", "lamp-" + name).get_attribute("class")
+    assert lamp("powered") and lamp("plugged") and not lamp("faulty")
+
+    # The next reply withheld: the host's first request goes unanswered, its second gets the new load.
+    type_into(browser, "fault-drop-next", "1\n")
+    wait_for(lambda: scale.call("GET", "/state")["faults"]["drop_next"] == 1, "drop next set")
+    wait_for(lambda: lamp("faulty"), "the faults lamp on")
+    host.write(b"$")
+    wait_for(lambda: scale.call("GET", "/state")["requests"] == 1, "the request read")
+    scale.call("PUT", "/state", {"load": "1.25"})
+    assert scale.ask(host, b"$") == b"001.250\r"
+    wait_for(lambda: browser.find_element("id", "fault-drop-next").get_attribute("value") == "0", "the count spent")
+
+    # What is typed but not set yet outlives the states that come meanwhile.
+    type_into(browser, "fault-jitter", "7")
+    scale.call("PUT", "/state", {"load": "2"})
+    wait_for(lambda: text_of(browser, "display") == "002.000", "the new load")
+    assert browser.find_element("id", "fault-jitter").get_attribute("value") == "7"
+    assert text_of(browser, "faults-edited") == "edited, not set yet"
+    browser.find_element("css selector", "#faults-form button[type=submit]").click()
+    wait_for(lambda: scale.call("GET", "/state")["faults"]["jitter_ms"] == 7, "the jitter set")
+    wait_for(lambda: text_of(browser, "faults-edited") == "", "the edit taken")
+
+    browser.find_element("id", "power").click()
+    wait_for(lambda: not lamp("powered"), "the power lamp off")
+    assert scale.call("GET", "/state")["faults"]["powered"] is False
+    assert text_of(browser, "power") == "Power on"  # shown with the lamp
+    browser.find_element("id", "unplug").click()
+    wait_for(lambda: not lamp("plugged"), "the plug lamp off")
+    assert browser.find_element("id", "plug").is_enabled()
+
+    browser.find_element("id", "faults-clear").click()
+    wait_for(lambda: lamp("powered") and lamp("plugged") and not lamp("faulty"), "a perfect scale again")
+    faults = scale.call("GET", "/state")["faults"]
+    assert {k: faults[k] for k in ("jitter_ms", "drop_next", "powered", "plugged")} == \
+        {"jitter_ms": 0, "drop_next": 0, "powered": True, "plugged": True}
+
+
+def test_faults_set_on_stdin_show_within_200_ms(browser, scale):
+    open_panel(browser, scale)
+    # Several in turn: a page that only hears of them at its next look at the state would miss one.
+    for delay in range(31, 41):
+        browser.execute_script("""
+            window.delaySeen = null;
+            const want = String(arguments[0]);
+            const watch = setInterval(() => {
+              if (document.getElementById('fault-delay').value !== want) return;
+              window.delaySeen = Date.now();
+              clearInterval(watch);
+            }, 5);""", delay)
+        sent = time.time() * 1000
+        scale.process.stdin.write(b"delay %d\n" % delay)
+        scale.process.stdin.flush()
+        seen = wait_for(lambda: browser.execute_script("return window.delaySeen"), f"the delay of {delay} ms")
+        assert seen - sent < LIVE_LIMIT_MS, delay
