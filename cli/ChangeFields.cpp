@@ -3,8 +3,10 @@
 #include "Grams.h"
 #include "LineText.h"
 #include "MotionNames.h"
+#include "MassText.h"
 #include "ProtocolNames.h"
 #include "WeightText.h"
+#include "Wide.h"
 
 namespace {
 
@@ -14,14 +16,69 @@ std::optional<T> Refuse(std::string& error, std::string why) {
     return std::nullopt;
 }
 
+// "5.025 lb", "5025g": the value before the unit, and the unit.
+struct ValueAndUnit {
+    std::string value;
+    std::optional<Unit> unit;  // none when the text names no unit
+    bool unknownUnit = false;
+};
+
+ValueAndUnit SplitUnit(const std::string& text) {
+    const std::size_t letters = text.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    // Only a number can have a unit after it.
+    if (letters == std::string::npos || letters == 0) return {text, std::nullopt};
+    std::string value = text.substr(0, letters);
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    const auto unit = ParseUnit(text.substr(letters));
+    return {value, unit, !unit};
+}
+
+// Down, so that every kilogram text the range allows is within it.
+int WholeGrams(Mass mass) { return static_cast<int>(mass / GramsMass(1)); }
+
+// `mass` in `unit` to three decimals, rounded down and trailing zeros dropped.
+std::string FloorText(Mass mass, Unit unit) {
+    const long long thousandths = static_cast<long long>(Wide(mass) * 1000 / NanogramsPer(unit));
+    std::string text = Reading{thousandths, 3}.Text();
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 int MaxGramsUnder(const RuntimeState& state, const std::string& protocol) {
-    return static_cast<int>(MassGrams(state.LimitUnder(protocol).heaviest));
+    return WholeGrams(HeaviestUnder(state, protocol));
 }
 
-int CapacityGrams(const RuntimeState& state) {
-    return static_cast<int>(MassGrams(state.Weighing().Instrument().Settings().capacity));
+Mass HeaviestUnder(const RuntimeState& state, const std::string& protocol) {
+    return state.LimitUnder(protocol).heaviest;
+}
+
+Mass Capacity(const RuntimeState& state) { return state.Weighing().Instrument().Settings().capacity; }
+
+std::optional<Mass> WeightField(const std::string& text, Mass heaviest) {
+    const ValueAndUnit split = SplitUnit(text);
+    if (split.unknownUnit) return std::nullopt;
+    if (!split.unit) {
+        const auto grams = ParseKilograms(text, WholeGrams(heaviest));
+        if (!grams) return std::nullopt;
+        return GramsMass(*grams);
+    }
+    // A sign has no place in a load or a tare; ParseMass would take one.
+    std::string value = split.value;
+    if (value.empty() || value[0] < '0' || value[0] > '9') return std::nullopt;
+    if (const std::size_t comma = value.find(','); comma != std::string::npos) value[comma] = '.';
+    const auto mass = ParseMass(value, *split.unit);
+    if (!mass || *mass > heaviest) return std::nullopt;
+    return mass;
+}
+
+std::string WeightFieldRange(const std::string& text, Mass heaviest) {
+    const ValueAndUnit split = SplitUnit(text);
+    if (split.unknownUnit) return LoadRange(WholeGrams(heaviest)) + ", or a value and its unit: kg, g, lb or oz";
+    if (!split.unit) return LoadRange(WholeGrams(heaviest));
+    return "0 to " + FloorText(heaviest, *split.unit) + " " + std::string(UnitName(*split.unit));
 }
 
 std::optional<std::string> ProtocolField(const std::string& name, std::string& error) {
@@ -47,7 +104,7 @@ std::optional<MotionMode> MotionField(const std::string& name, std::string& erro
     return Refuse<MotionMode>(error, "motion must be auto, on or off");
 }
 
-std::optional<Mass> PresetTareField(const std::string& text, int capacityGrams, std::string& error) {
-    if (const auto grams = ParseKilograms(text, capacityGrams)) return GramsMass(*grams);
-    return Refuse<Mass>(error, "tare must be true, false or a weight of " + LoadRange(capacityGrams));
+std::optional<Mass> PresetTareField(const std::string& text, Mass capacity, std::string& error) {
+    if (const auto tare = WeightField(text, capacity)) return tare;
+    return Refuse<Mass>(error, "tare must be true, false or a weight of " + WeightFieldRange(text, capacity));
 }

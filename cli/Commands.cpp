@@ -3,15 +3,14 @@
 #include "ByteText.h"
 #include "ChangeFields.h"
 #include "ConsoleInput.h"
-#include "Grams.h"
-#include "WeightText.h"
 
 #include <sstream>
 #include <vector>
 
 const char* const CommandList =
-    "weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, unit kg|g|lb|oz, protocol NAME, "
-    "line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit";
+    "weight KG, load KG, load VALUE UNIT, tare [clear|KG|VALUE UNIT], zero, key tare|zero|print|home [held], "
+    "motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, "
+    "status, start, stop, quit";
 
 namespace {
 
@@ -39,7 +38,7 @@ Command Change(Set set) {
 // the JSON field of the same name.
 std::optional<Command> Field(const std::string& field, const std::string& value, const RuntimeState& state,
                              std::string& error) {
-    Command command{Command::Kind::Change, {}, {}};
+    Command command = Command::Of(Command::Kind::Change);
     RuntimeChange& change = command.change;
     bool read = false;
     if (field == "motion") read = (change.scale.motion = MotionField(value, error)).has_value();
@@ -50,10 +49,24 @@ std::optional<Command> Field(const std::string& field, const std::string& value,
     return command;
 }
 
+// Letters only, as a unit is written.
+bool IsWord(const std::string& text) {
+    for (const char c : text)
+        if ((c < 'a' || c > 'z') && (c < 'A' || c > 'Z')) return false;
+    return true;
+}
+
+// "5.025 lb" from "load 5.025 lb", "1.250" from "load 1.250".
+std::string WeightWords(const std::vector<std::string>& words) {
+    std::string text = words[1];
+    for (std::size_t i = 2; i < words.size(); ++i) text += " " + words[i];
+    return text;
+}
+
 }  // namespace
 
 std::optional<Command> ParseCommand(const std::string& line, const RuntimeState& state, std::string& error) {
-    const int maxGrams = MaxGramsUnder(state, state.ProtocolName());
+    const Mass heaviest = HeaviestUnder(state, state.ProtocolName());
     if (line.size() > ConsoleInput::MaxLine) return Fail(error, "line too long");
     const std::vector<std::string> words = Words(line);
     if (words.empty()) return Fail(error, std::string("empty line; the commands are ") + CommandList);
@@ -61,18 +74,22 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
     if (IsFaultCommand(command)) {
         auto fault = ParseFaultCommand(line, error);
         if (!fault) return std::nullopt;
-        Command c{Command::Kind::Fault, {}, *fault};
+        Command c = Command::Of(Command::Kind::Fault);
+        c.fault = *fault;
         return c;
     }
     const std::size_t arguments = words.size() - 1;
     if (command == "weight" || command == "load") {
+        const std::string text = arguments == 0 ? std::string() : WeightWords(words);
         auto wrong = [&](const std::string& got) {
-            return Fail(error, command + " must be " + LoadRange(maxGrams) + "; got " + got);
+            return Fail(error, command + " must be " + WeightFieldRange(text, heaviest) + "; got " + got);
         };
-        if (arguments != 1) return wrong(arguments == 0 ? "no value" : "more than one value");
-        const auto grams = ParseKilograms(words[1], maxGrams);
-        if (!grams) return wrong(QuotedText(words[1]));
-        return Change([&](ScaleChange& change) { change.load = GramsMass(*grams); });
+        // A value, and its unit unless it is in kg.
+        if (arguments == 0) return wrong("no value");
+        if (arguments > 2 || (arguments == 2 && !IsWord(words[2]))) return wrong("more than one value");
+        const auto load = WeightField(text, heaviest);
+        if (!load) return wrong(QuotedText(text));
+        return Change([&](ScaleChange& change) { change.load = *load; });
     }
     if (command == "separator") {
         if (arguments != 1 || (words[1] != "point" && words[1] != "comma"))
@@ -80,15 +97,26 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
         return Change([&](ScaleChange& change) { change.separator = words[1] == "point" ? '.' : ','; });
     }
     if (command == "tare") {
-        if (arguments > 1) return Fail(error, "tare takes nothing, clear or a weight in kg");
+        if (arguments > 2 || (arguments == 2 && (words[1] == "clear" || !IsWord(words[2]))))
+            return Fail(error, "tare takes nothing, clear or a weight");
         if (arguments == 0) return Change([](ScaleChange& change) { change.tare = ScaleChange::Tare::Take; });
         if (words[1] == "clear") return Change([](ScaleChange& change) { change.tare = ScaleChange::Tare::Clear; });
-        const auto tare = PresetTareField(words[1], CapacityGrams(state), error);
+        const auto tare = PresetTareField(WeightWords(words), Capacity(state), error);
         if (!tare) return std::nullopt;
         return Change([&](ScaleChange& change) {
             change.tare = ScaleChange::Tare::Preset;
             change.presetTare = *tare;
         });
+    }
+    if (command == "key") {
+        const auto key = arguments >= 1 ? ParseKey(words[1]) : std::nullopt;
+        const bool held = arguments == 2 && words[2] == "held";
+        if (!key || arguments > 2 || (arguments == 2 && !held))
+            return Fail(error, "key takes tare, zero, print or home, and held for a press of about 2 s");
+        Command press = Command::Of(Command::Kind::Key);
+        press.key = *key;
+        press.held = held;
+        return press;
     }
     for (const char* field : {"motion", "unit", "protocol", "line"}) {
         if (command != field) continue;
@@ -104,7 +132,7 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
         if (command != b.name) continue;
         if (arguments != 0) return Fail(error, command + " takes no value");
         if (command == "zero") return Change([](ScaleChange& change) { change.zero = true; });
-        return Command{b.kind, {}, {}};
+        return Command::Of(b.kind);
     }
     return Fail(error, "unknown command " + QuotedText(command) + "; the commands are " + CommandList +
                            ", and the faults: " + FaultCommandList);

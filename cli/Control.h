@@ -11,6 +11,8 @@ public:
     struct Result {
         bool ok = true;
         std::string error;  // what was wrong, when not ok; nothing changed then
+        // Refused for what the scale is doing, not for what was asked.
+        bool conflict = false;
     };
 
     virtual ~Control() = default;
@@ -21,6 +23,9 @@ public:
     // Applies every field of `fields` ({"grams": 1234}, {"kg": 1.234},
     // {"separator": "comma"}, ...) or, when any is wrong, none of them.
     virtual Result Change(const nlohmann::json& fields) = 0;
+    // An operator's press of a key on the scale: {"key": "tare"}, with
+    // "held": true for a press of about 2 s.
+    virtual Result PressKey(const nlohmann::json&) { return {false, "this scale has no keys"}; }
     virtual Result Start() = 0;
     virtual Result Stop() = 0;
     // {"grams": 1234, "text": "001.234", "separator": "point", "running": true,

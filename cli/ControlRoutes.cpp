@@ -24,7 +24,8 @@ ControlResponse Json(http::status status, const json& body) {
 }
 
 ControlResponse Answer(Control& control, const Control::Result& result) {
-    if (!result.ok) return ControlError(http::status::bad_request, result.error);
+    if (!result.ok)
+        return ControlError(result.conflict ? http::status::conflict : http::status::bad_request, result.error);
     return Json(http::status::ok, control.State());
 }
 
@@ -72,6 +73,7 @@ const Route Routes[] = {
              return ControlError(http::status::bad_request, R"(give "separator" alone)");
          return Answer(c, c.Change(body));
      }},
+    {"/key", http::verb::post, true, [](Control& c, const json& body) { return Answer(c, c.PressKey(body)); }},
     {"/faults", http::verb::put, true, [](Control& c, const json& body) { return Answer(c, c.ChangeFaults(body)); }},
     {"/unplug", http::verb::post, true, [](Control& c, const json& body) { return Answer(c, c.Unplug(body)); }, true},
     // Plugging back fails for what the port does (its address taken), like a start.
@@ -129,7 +131,8 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
     if (allow.empty() && pages && request.method() == http::verb::get)
         if (auto page = pages->Page(path)) return std::move(*page);
     if (allow.empty())
-        return ControlError(http::status::not_found, "no such path; there are /state, /weight, /separator, /faults, /unplug, /plug, /start, /stop");
+        return ControlError(http::status::not_found,
+                            "no such path; there are /state, /weight, /separator, /key, /faults, /unplug, /plug, /start, /stop");
     ControlResponse response = ControlError(http::status::method_not_allowed, "use " + allow + " on " + std::string(path));
     response.set(http::field::allow, allow);
     return response;

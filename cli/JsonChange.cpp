@@ -72,6 +72,7 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
         scale.motion = MotionField(Text(fields["motion"]), error);
         if (!scale.motion) return std::nullopt;
     }
+    const Mass heaviest = HeaviestUnder(state, protocol);
     const int maxGrams = MaxGramsUnder(state, protocol);
     if (fields.contains("grams")) {
         const json& value = fields["grams"];
@@ -80,11 +81,16 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
             return Refuse(error, "grams must be a whole number from 0 to " + std::to_string(maxGrams));
         scale.load = GramsMass(value.get<long long>());
     }
-    for (const char* name : {"kg", "load"}) {
-        if (!fields.contains(name)) continue;
-        const auto grams = ParseKilograms(KilogramText(fields[name]), maxGrams);
-        if (!grams) return Refuse(error, std::string(name) + " must be " + LoadRange(maxGrams));
+    if (fields.contains("kg")) {
+        const auto grams = ParseKilograms(KilogramText(fields["kg"]), maxGrams);
+        if (!grams) return Refuse(error, "kg must be " + LoadRange(maxGrams));
         scale.load = GramsMass(*grams);
+    }
+    if (fields.contains("load")) {
+        // Kilograms, or a text with its unit: "5.025 lb".
+        const std::string text = KilogramText(fields["load"]);
+        scale.load = WeightField(text, heaviest);
+        if (!scale.load) return Refuse(error, "load must be " + WeightFieldRange(text, heaviest));
     }
     if (fields.contains("zero")) {
         if (fields["zero"] != true) return Refuse(error, "zero must be true");
@@ -97,7 +103,7 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
         } else if (value == false) {
             scale.tare = ScaleChange::Tare::Clear;
         } else {
-            const auto tare = PresetTareField(KilogramText(value), CapacityGrams(state), error);
+            const auto tare = PresetTareField(KilogramText(value), Capacity(state), error);
             if (!tare) return std::nullopt;
             scale.tare = ScaleChange::Tare::Preset;
             scale.presetTare = *tare;

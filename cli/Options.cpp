@@ -21,13 +21,14 @@ namespace {
 constexpr const char* Program = "simbalanza-cli";
 
 constexpr const char* BeforeProtocols = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
-  weight KG (or load KG), tare, tare clear, tare KG, zero, motion auto|on|off, unit kg|g|lb|oz,
+  weight KG (or load KG), load VALUE UNIT (load 5.025 lb), tare, tare clear, tare KG, tare VALUE UNIT,
+  zero, key tare|zero|print|home [held] (an operator's press), motion auto|on|off, unit kg|g|lb|oz,
   protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
 It prints "ready WHERE" on standard output once it answers.
 
 Protocols (--protocol) and their lines (--line overrides them):)";
 
-constexpr const char* AfterProtocols = R"(Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads), in kg.
+constexpr const char* AfterProtocols = R"(Under every protocol but dollar the load goes from 0 to twice the capacity (for overloads).
 --unit, --capacity and --division make another scale (--unit lb --capacity 30 --division 0.01);
 dollar's answer and range stay the window's whatever they say.
 The scale: 15 kg by 1 g, shown in kg, stable, zero captured; a change of more than 1 g is motion for
@@ -83,7 +84,7 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--unit", "kg, g, lb or oz"},
     {"--set", "NAME=VALUE"},
     {"--capacity", "a decimal weight in the unit"},
-    {"--division", "1, 2 or 5 times 10^-n in the unit, like 0.01"},
+    {"--division", "1, 2 or 5 times 10^n in the unit, n from -6 to 3, like 0.01 or 20"},
     {"--seed", "a whole number from 0 to 18446744073709551615"},
 };
 
@@ -138,7 +139,7 @@ std::optional<int> ParseScale(const CLI::App& app, const std::string& unit, cons
     }
     if (app.count("--division")) {
         const auto parsed = ParseDivision(division);
-        if (!parsed) return usage("--division: " + Shown(division) + " is not 1, 2 or 5 times 10^-n (in " + unitName + ")");
+        if (!parsed) return usage("--division: " + Shown(division) + " is not 1, 2 or 5 times 10^n, n from -6 to 3 (in " + unitName + ")");
         settings.division = *parsed;
     }
     if (const std::string problem = settings.Problem(); !problem.empty()) return usage("the scale: " + problem);
@@ -198,7 +199,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     app.add_option("--unit", unit, "The unit capacity and division are given in and the scale starts in (default kg)")
         ->type_name("kg|g|lb|oz");
     app.add_option("--capacity", capacity, "The capacity in that unit (default 15 kg)")->type_name("VALUE");
-    app.add_option("--division", division, "The division d in that unit: 1, 2 or 5 x 10^-n (default 0.001 kg)")
+    app.add_option("--division", division, "The division d in that unit: 1, 2 or 5 x 10^n, n from -6 to 3 (default 0.001 kg)")
         ->type_name("VALUE");
     app.add_option("--separator", separator, "The decimal separator (default point)")->type_name("point|comma");
     std::string seed;

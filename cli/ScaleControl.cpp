@@ -40,7 +40,25 @@ json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
             {"stable", !s.InMotion(now)},
             {"overload", s.Overload()},
             {"underload", s.Underload()},
-            {"capacity", Kilograms(s.Settings().capacity)}};
+            {"capacity", Kilograms(s.Settings().capacity)},
+            {"capacity_shown", s.CapacityReading().Text()},
+            {"division_shown", s.DivisionReading().Text()},
+            {"display", s.DisplayText() ? json(*s.DisplayText()) : json(nullptr)},
+            {"key_mode", static_cast<int>(s.Keys())}};
+}
+
+std::string KeyRefusal(Key key, KeyResult result, const std::string& protocol) {
+    const std::string name = "the " + std::string(KeyName(key)) + " key";
+    switch (result) {
+    case KeyResult::Done:
+    case KeyResult::Reported: break;
+    case KeyResult::Refused:
+        return name + " did nothing: it " + (key == Key::Tare ? "tares" : "zeroes") + " a stable reading within its " +
+               (key == Key::Tare ? "range (0 to capacity)" : "zero range");
+    case KeyResult::NoFunction: return name + " does nothing under " + protocol;
+    case KeyResult::Off: return name + " did nothing: the host turned the keys off (K 2)";
+    }
+    return {};
 }
 
 }  // namespace
@@ -48,6 +66,7 @@ json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
 Outcome ScaleControl::Perform(const Command& command) {
     switch (command.kind) {
     case Command::Kind::Change: return FRuntime.Apply(command.change);
+    case Command::Kind::Key: return Press(command.key, command.held);
     case Command::Kind::Status: return {};
     case Command::Kind::Start:
         if (FFaults && FFaults->HoldsStart()) return Unplugged;
@@ -80,9 +99,29 @@ Control::Result ScaleControl::Change(const json& fields) {
     return Told(FRuntime.Apply(*change));
 }
 
-Control::Result ScaleControl::Start() { return Told(Perform({Command::Kind::Start, {}, {}})); }
+Outcome ScaleControl::Press(Key key, bool held) {
+    if (FFaults && !FFaults->Powered()) return {false, "the scale is switched off: no key does anything"};
+    const KeyResult result = FRuntime.PressKey(key, held);
+    const std::string refusal = KeyRefusal(key, result, FRuntime.State().ProtocolName());
+    if (!refusal.empty()) return {false, refusal};
+    return {};
+}
 
-Control::Result ScaleControl::Stop() { return Told(Perform({Command::Kind::Stop, {}, {}})); }
+Control::Result ScaleControl::PressKey(const json& body) {
+    const auto wrong = [] { return Result{false, R"(give "key": "tare", "zero", "print" or "home", and "held": true or false)"}; };
+    if (!body.is_object() || !body.contains("key") || !body["key"].is_string()) return wrong();
+    for (const auto& [name, value] : body.items())
+        if ((name != "key" && name != "held") || (name == "held" && !value.is_boolean())) return wrong();
+    const auto key = ParseKey(body["key"].get<std::string>());
+    if (!key) return wrong();
+    const Outcome outcome = Press(*key, body.value("held", false));
+    // The press was fine; the scale couldn't do it now.
+    return {outcome.ok, outcome.error, !outcome.ok};
+}
+
+Control::Result ScaleControl::Start() { return Told(Perform(Command::Of(Command::Kind::Start))); }
+
+Control::Result ScaleControl::Stop() { return Told(Perform(Command::Of(Command::Kind::Stop))); }
 
 Control::Result ScaleControl::ChangeFaults(const json& fields) {
     return Told(FFaults ? FFaults->Change(fields) : NoFaults);
@@ -140,10 +179,13 @@ std::string ScaleControl::StatusLine() const {
         entry && entry->loads == LoadRule::WindowRange)
         return line;
     for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit", "motion",
-                             "stable", "overload", "underload"}) {
+                             "stable", "overload", "underload", "key_mode"}) {
         const json& value = state[name];
         line += std::string(" ") + name + "=" +
                 (value.is_string() ? value.get<std::string>() : value.is_null() ? "none" : value.dump());
     }
+    // A host's text may hold anything: quoted and escaped, as JSON writes it, last.
+    const json& display = state["display"];
+    line += " display=" + (display.is_null() ? std::string("none") : display.dump(-1, ' ', true, json::error_handler_t::replace));
     return line;
 }

@@ -32,6 +32,7 @@ public:
 
     std::string Execute(const std::string& line) override;
     Result Change(const nlohmann::json& fields) override;
+    Result PressKey(const nlohmann::json& body) override;
     Result Start() override;
     Result Stop() override;
     nlohmann::json State() const override;
@@ -44,6 +45,7 @@ public:
 
 private:
     std::string StatusLine() const;
+    Outcome Press(Key key, bool held);
 
     ScaleRuntime& FRuntime;
     std::function<void()> FOnQuit;

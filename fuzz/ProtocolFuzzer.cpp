@@ -3,7 +3,8 @@
 //
 // Input: a byte of state (unit, division, motion, tare, zero), four bytes
 // of load, then deliveries, each a length byte, a byte of time passing (in
-// 10 ms) and that many bytes.
+// 10 ms) and that many bytes. A length of 0 is an operator's key press
+// instead, the next byte naming the key (bits 1-0) and a long press (bit 2).
 #include "ProtocolNames.h"
 #include "Scale.h"
 
@@ -38,7 +39,8 @@ std::size_t MostFor(const std::string& request) {
     if (name == "dollar") return 8;
     if (name == "sics") return 400;                                   // the I0 list
     if (name == "nci" || name == "ecr") return (Count(request, "\r\n") + 1) * 20;
-    if (name == "ecr8217") return request.size() * 10;                // echo or one reply a byte
+    // Echo or one reply a byte, and the status of a T that came before.
+    if (name == "ecr8217") return (request.size() + 1) * 10;
     if (name == "sma") return Count(request, "\r") * 20;
     return 0;                                                        // toledo answers nothing
 }
@@ -48,6 +50,7 @@ std::size_t MostUnasked() {
     if (name == "sics") return 40;
     if (name == "sma") return 20;
     if (name == "toledo") return 18;
+    if (name == "ecr8217") return 4;  // a bare T's status, once its pause is over
     return 0;
 }
 
@@ -94,6 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto protocol = MakeProtocol(name);
     Check(protocol != nullptr, "the protocol exists");
     for (std::size_t i = 5; i + 2 <= size;) {
+        if (data[i] == 0) {
+            const bool held = (data[i + 1] & 4) != 0;
+            const Protocol::KeyPress press = protocol->KeyPressed(static_cast<Key>(data[i + 1] & 3), held, scale, now);
+            Check(press.unasked.size() <= 40, "a key press tells the host two lines at most");
+            CheckShape(press.unasked);
+            i += 2;
+            continue;
+        }
         const std::size_t length = std::min<std::size_t>(data[i], size - i - 2);
         now += std::chrono::milliseconds(10 * data[i + 1]);
         const std::string request(reinterpret_cast<const char*>(data + i + 2), length);

@@ -42,6 +42,10 @@ std::string NciProtocol::Command(const std::string& command, Scale& scale, TimeP
         // Refused in motion or outside the zero range; the status tells which way it went.
         if (!scale.InMotion(now) && scale.ZeroLimit() == Scale::Limit::Within) scale.Zero();
         return StatusLine(scale, now);
+    case 'T':
+        // Refused in motion, as a zero is; the status tells whether it took.
+        if (!scale.InMotion(now) && scale.TareLimit() == Scale::Limit::Within) scale.TakeTare();
+        return StatusLine(scale, now);
     case 'U':
         scale.SetUnit(NextUnit(scale.CurrentUnit()));
         return "\n" + UnitText(scale) + "\r" + StatusLine(scale, now);

@@ -3,7 +3,7 @@
 #include "PosDemandProtocol.h"
 
 // The NCI family's demand protocol, in its two dialects:
-// - Standard (SCP-01): W, S, Z, H, U; the weight with two or three status
+// - Standard (SCP-01): W, S, Z, H, U and the later T; the weight with two or three status
 //   bytes, lower-case units.
 // - Ecr: the same framing with status lines prefixed "S", upper-case units,
 //   and only the status line when the weight is not valid.

@@ -42,6 +42,18 @@ public:
     // The earliest moment Due may have something, for a timer; nothing when
     // it won't before the next request or a change of the scale.
     virtual std::optional<TimePoint> NextDue(const Scale&, TimePoint) const { return std::nullopt; }
+
+    // An operator's press of a key on the scale (held about 2 s when
+    // `held`): what it came to, and what it sends the host unasked. Unless
+    // the protocol says otherwise, the key's own function runs.
+    struct KeyPress {
+        KeyResult result;
+        std::string unasked;
+    };
+    virtual KeyPress KeyPressed(Key key, bool /*held*/, Scale& scale, TimePoint now) {
+        return {scale.RunKey(key, now), {}};
+    }
+
     // What a freshly switched-on scale sends unasked; most send nothing.
     virtual std::string PowerUp(const Scale&, TimePoint) { return {}; }
 };

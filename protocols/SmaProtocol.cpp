@@ -8,6 +8,7 @@ namespace {
 const std::string Unknown = "\n?\r";
 constexpr std::size_t WeightWidth = 10;
 constexpr std::size_t TareValueWidth = 10;
+constexpr std::size_t UnitWidth = 3;
 
 std::string Framed(const std::string& text) { return "\n" + text + "\r"; }
 
@@ -81,6 +82,15 @@ std::string SmaProtocol::Command(const std::string& command, Scale& scale, TimeP
         scale.SetUnit(NextUnit(scale.CurrentUnit()));
         return Standard(scale, now);
     }
+    if (command.size() == 1 + UnitWidth && command[0] == 'U') {
+        // "U<uuu>": that unit, left-aligned in three characters as replies write it.
+        std::string name = command.substr(1);
+        name.erase(name.find_last_not_of(' ') + 1);
+        const auto unit = ParseUnit(name);
+        if (!unit) return Unknown;
+        scale.SetUnit(*unit);
+        return Standard(scale, now);
+    }
     if (command == "D") {
         const ErrorFlags& e = scale.Errors();
         return Framed(std::string{e.ram ? 'R' : ' ', e.eeprom ? 'E' : ' ', e.calibration ? 'C' : ' ',
@@ -122,7 +132,7 @@ std::string SmaProtocol::Standard(const Scale& scale, TimePoint now, bool finer,
     const std::string weight =
         dashes ? std::string(WeightWidth, '-') : RightAligned(value.Text(), WeightWidth);
     return Framed(std::string{status, '1', kind, moving ? 'M' : ' ', ' '} + weight +
-                  LeftAligned(std::string(UnitName(scale.CurrentUnit())), 3));
+                  LeftAligned(std::string(UnitName(scale.CurrentUnit())), UnitWidth));
 }
 
 std::string SmaProtocol::Due(Scale& scale, TimePoint now) {

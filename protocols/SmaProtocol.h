@@ -16,7 +16,7 @@ struct SmaSettings {
 };
 
 // SMA SCP-0499 level 1 and the common level-2 commands: W, H, Z, T,
-// T<value>, M, C, R, U, D, A, B and ESC. Each command is "\n" + letter +
+// T<value>, M, C, R, U, U<unit>, D, A, B and ESC. Each command is "\n" + letter +
 // "\r", each reply "\n" ... "\r"; the 20-byte standard response carries the
 // status letters. ESC alone, with no CR, aborts.
 class SmaProtocol : public Protocol {

@@ -26,12 +26,13 @@ unsigned UnitCode(Unit unit) {
 
 std::string ToledoProtocol::Frame(const Scale& scale, TimePoint now, bool print) const {
     const Reading shown = scale.Shown();
-    const Division d = scale.CurrentDivision();
-    const unsigned decimals = static_cast<unsigned>(std::min(shown.decimals, 5));
+    const Division d = scale.HighResolution() ? scale.CurrentDivision().Finer() : scale.CurrentDivision();
+    // Codes 0 and 1 are the dummy zeros of a division of 100 or 10 units.
+    const unsigned decimals = static_cast<unsigned>(std::clamp(d.decimals, -2, 5) + 2);
     const Unit unit = scale.CurrentUnit();
     const bool metric = unit == Unit::kg || unit == Unit::g;
 
-    const unsigned a = 0x20 | FactorBits(d.factor) << 3 | (decimals + 2);
+    const unsigned a = 0x20 | FactorBits(d.factor) << 3 | decimals;
     const unsigned b = 0x20 | (scale.TareActive() ? 0x01u : 0u) | (shown.Negative() ? 0x02u : 0u) |
                        (scale.OutOfRange() ? 0x04u : 0u) | (scale.InMotion(now) ? 0x08u : 0u) |
                        (metric ? 0x10u : 0u) | (scale.PowerUpZeroDone() ? 0u : 0x40u);
@@ -72,6 +73,12 @@ void ToledoProtocol::Command(const std::string& command, Scale& scale, TimePoint
     else if (command == "T" && stable) scale.TakeTare();
     else if (command == "Z" && stable) scale.Zero();
     else if (command == "C") scale.ClearTare();
+}
+
+Protocol::KeyPress ToledoProtocol::KeyPressed(Key key, bool held, Scale& scale, TimePoint now) {
+    if (key != Key::Print) return Protocol::KeyPressed(key, held, scale, now);
+    FPrint = true;
+    return {KeyResult::Done, {}};
 }
 
 std::string ToledoProtocol::Due(Scale& scale, TimePoint now) {

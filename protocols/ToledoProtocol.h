@@ -31,6 +31,8 @@ public:
     std::string Reply(const std::string& request, Scale& scale, TimePoint now) override;
     std::string Due(Scale& scale, TimePoint now) override;
     std::optional<TimePoint> NextDue(const Scale&, TimePoint) const override { return FNextFrame; }
+    // The print key asks for a print, as P does.
+    KeyPress KeyPressed(Key key, bool held, Scale& scale, TimePoint now) override;
 
     // The frame for the scale at `now`; a print request shows in it.
     std::string Frame(const Scale& scale, TimePoint now, bool print = false) const;

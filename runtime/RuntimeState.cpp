@@ -11,7 +11,8 @@ namespace {
 LoadLimit LimitOf(const std::string& protocol, const ScaleSettings& scale) {
     const ProtocolEntry* entry = FindProtocol(protocol);
     if (entry && entry->loads == LoadRule::WindowRange) return {GramsMass(WindowMaxGrams), protocol};
-    return {GramsMass(MassGrams(2 * scale.capacity)), protocol};
+    // Exactly twice the capacity, for overloads: a 30 lb scale takes up to 60 lb.
+    return {2 * scale.capacity, protocol};
 }
 
 }  // namespace
@@ -45,6 +46,11 @@ Outcome RuntimeState::Apply(const RuntimeChange& change, TimePoint now) {
     ScaleChange scale = change.scale;
     scale.limit = next.LimitUnder(next.FProtocol);
     if (Outcome applied = next.FWeighing.Apply(scale, now); !applied.ok) return applied;
+    if (next.FProtocol != FProtocol) {
+        // A new protocol starts as after power-on: the weight shown, the keys working.
+        next.FWeighing.Instrument().ShowWeight();
+        next.FWeighing.Instrument().SetKeyMode(KeyMode::Run);
+    }
     *this = std::move(next);
     return {};
 }

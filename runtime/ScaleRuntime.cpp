@@ -67,6 +67,16 @@ Outcome ScaleRuntime::Stop() {
     return {};
 }
 
+KeyResult ScaleRuntime::PressKey(Key key, bool held) {
+    const TimePoint now = Now();
+    Protocol::KeyPress press = FProtocol->KeyPressed(key, held, FState.Weighing().Instrument(), now);
+    // A stopped or unplugged scale's keys still work; only nobody hears of them.
+    if (FEnlace && FAnswering) Send(TrafficEvent::Kind::Unasked, std::move(press.unasked), now);
+    StateChanged();
+    DueChanged();
+    return press.result;
+}
+
 void ScaleRuntime::Deliver(const std::string& request) {
     if (!FEnlace) return;
     const TimePoint at = Now();

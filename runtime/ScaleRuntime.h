@@ -61,6 +61,9 @@ public:
     Outcome Start();
     // Closes the port; nothing to do when stopped.
     Outcome Stop();
+    // An operator presses `key` on the scale: it acts, or the host hears of
+    // it, as the protocol and the host's key mode say.
+    KeyResult PressKey(Key key, bool held);
 
     bool Running() const { return FEnlace != nullptr; }
     const Where& Location() const { return FWhere; }

@@ -8,6 +8,17 @@ namespace {
 
 Wide Magnitude(Wide v) { return v < 0 ? -v : v; }
 
+// A division as the fraction of nanograms it spans: exact for every unit and
+// for decimals either side of zero.
+struct Step {
+    Wide nanograms;  // numerator
+    Wide per;        // denominator
+};
+
+Step StepOf(const Division& d, Unit unit) {
+    return {Wide(d.factor) * NanogramsPer(unit) * PowerOfTen(-d.decimals), PowerOfTen(d.decimals)};
+}
+
 }  // namespace
 
 Scale::Scale(const ScaleSettings& settings) : FSettings(settings), FUnit(settings.unit) {}
@@ -47,20 +58,19 @@ std::optional<Scale::TimePoint> Scale::StableFrom(TimePoint now) const {
 
 Division Scale::CurrentDivision() const {
     if (FUnit == FSettings.unit) return FSettings.division;
-    // d' = f × per(u) / 10^k must be at least d = factor × per(unit) / 10^decimals.
-    const Division& d = FSettings.division;
-    const Wide configured = Wide(d.factor) * NanogramsPer(FSettings.unit);
-    for (int k = Division::MaxDecimals; k >= 0; --k)
-        for (int f : {1, 2, 5})
-            if (Wide(f) * NanogramsPer(FUnit) * PowerOfTen(d.decimals) >= configured * PowerOfTen(k))
-                return {f, k};
-    return {5, 0};
+    // The finest d' = f × 10^-k of the unit shown that is at least d.
+    const Step configured = StepOf(FSettings.division, FSettings.unit);
+    for (int k = Division::MaxDecimals; k >= Division::MinDecimals; --k)
+        for (int f : {1, 2, 5}) {
+            const Step candidate = StepOf({f, k}, FUnit);
+            if (candidate.nanograms * configured.per >= configured.nanograms * candidate.per) return {f, k};
+        }
+    return {5, Division::MinDecimals};
 }
 
 Mass Scale::Divisions(long long count) const {
-    const Division d = CurrentDivision();
-    return static_cast<Mass>(
-        DivideRounded(Wide(count) * d.factor * NanogramsPer(FUnit), PowerOfTen(d.decimals)));
+    const Step d = StepOf(CurrentDivision(), FUnit);
+    return static_cast<Mass>(DivideRounded(Wide(count) * d.nanograms, d.per));
 }
 
 Mass Scale::DivisionMass() const { return Divisions(1); }
@@ -91,7 +101,11 @@ bool Scale::Zero() {
 
 Scale::Limit Scale::TareLimit() const { return PresetLimit(Gross()); }
 
-bool Scale::TakeTare() { return PresetTare(Gross()); }
+bool Scale::TakeTare() {
+    if (!PresetTare(Gross())) return false;
+    FTarePreset = false;
+    return true;
+}
 
 Scale::Limit Scale::PresetLimit(Mass tare) const {
     if (tare > FSettings.capacity) return Limit::Above;
@@ -103,6 +117,7 @@ bool Scale::PresetTare(Mass tare) {
     if (PresetLimit(tare) != Limit::Within) return false;
     FTare = tare;
     FTareActive = true;
+    FTarePreset = true;
     return true;
 }
 
@@ -113,15 +128,29 @@ bool Scale::Overload() const {
 bool Scale::Underload() const { return Gross() < -Divisions(FSettings.underloadDivisions); }
 
 bool Scale::CentreOfZero() const {
-    const Division d = CurrentDivision();
-    return Magnitude(Gross()) * 100 * PowerOfTen(d.decimals) <=
-           Wide(FSettings.centreOfZeroHundredths) * d.factor * NanogramsPer(FUnit);
+    const Step d = StepOf(CurrentDivision(), FUnit);
+    return Magnitude(Gross()) * 100 * d.per <= Wide(FSettings.centreOfZeroHundredths) * d.nanograms;
 }
 
 Reading Scale::ReadingOf(Mass mass, bool finer) const {
     Division d = CurrentDivision();
     if (finer || FHighResolution) d = d.Finer();
-    const Wide steps =
-        DivideRounded(Wide(mass) * PowerOfTen(d.decimals), Wide(d.factor) * NanogramsPer(FUnit));
+    const Step step = StepOf(d, FUnit);
+    const Wide steps = DivideRounded(Wide(mass) * step.per, step.nanograms);
+    // A division coarser than the unit reads as whole units, its zeros written out.
+    if (d.decimals < 0) return {static_cast<std::int64_t>(steps * d.factor * PowerOfTen(-d.decimals)), 0};
     return {static_cast<std::int64_t>(steps * d.factor), d.decimals};
+}
+
+Reading Scale::DivisionReading() const {
+    const Division d = CurrentDivision();
+    if (d.decimals < 0) return {static_cast<std::int64_t>(d.factor * PowerOfTen(-d.decimals)), 0};
+    return {d.factor, d.decimals};
+}
+
+KeyResult Scale::RunKey(Key key, TimePoint now) {
+    if (key != Key::Tare && key != Key::Zero) return KeyResult::NoFunction;
+    if (InMotion(now)) return KeyResult::Refused;
+    const bool done = key == Key::Tare ? TakeTare() : Zero();
+    return done ? KeyResult::Done : KeyResult::Refused;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Division.h"
+#include "Keys.h"
 #include "Reading.h"
 #include "ScaleSettings.h"
 #include "Unit.h"
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 enum class MotionMode { Auto, On, Off };
 
@@ -19,7 +21,7 @@ struct ErrorFlags {
 };
 
 // The one state every protocol formats: what lies on the platter, the zero,
-// the tare, motion, unit and faults. No clock of its own: every question
+// the tare, motion, unit, faults, the display and the keys. No clock of its own: every question
 // that depends on time is asked at a given moment.
 class Scale {
 public:
@@ -84,6 +86,8 @@ public:
     bool PresetTare(Mass tare);
     void ClearTare() { FTareActive = false; FTare = 0; }
     bool TareActive() const { return FTareActive; }
+    // A tare given as a value rather than taken from the platter.
+    bool TarePreset() const { return FTareActive && FTarePreset; }
     Mass Tare() const { return FTare; }
 
     Mass Gross() const { return FLoad + FNoise - FZeroReference; }
@@ -103,6 +107,22 @@ public:
     Reading GrossReading(bool finer = false) const { return ReadingOf(Gross(), finer); }
     Reading TareReading(bool finer = false) const { return ReadingOf(FTare, finer); }
     Reading CapacityReading() const { return ReadingOf(FSettings.capacity); }
+    // The division itself in the unit shown: "0.01", "20".
+    Reading DivisionReading() const;
+
+    // A text a host put on the display instead of the weight; nothing while
+    // the display shows the weight.
+    void ShowText(std::string text) { FDisplayText = std::move(text); }
+    void ShowWeight() { FDisplayText.reset(); }
+    const std::optional<std::string>& DisplayText() const { return FDisplayText; }
+
+    // What the keys do, as the host last set it.
+    void SetKeyMode(KeyMode mode) { FKeyMode = mode; }
+    KeyMode Keys() const { return FKeyMode; }
+    // The function of `key` on the scale itself, whatever the key mode: the
+    // tare key tares and the zero key zeroes a stable reading within their
+    // limits; the others have none.
+    KeyResult RunKey(Key key, TimePoint now);
 
 private:
     Mass Divisions(long long count) const;
@@ -114,6 +134,7 @@ private:
     bool FPowerUpZeroDone = true;
     Mass FTare = 0;
     bool FTareActive = false;
+    bool FTarePreset = false;
     Unit FUnit;
     MotionMode FMotion = MotionMode::Auto;
     std::optional<TimePoint> FSettledAt;
@@ -121,4 +142,6 @@ private:
     std::optional<TimePoint> FNoiseUnsteadyUntil;
     bool FHighResolution = false;
     ErrorFlags FErrors;
+    std::optional<std::string> FDisplayText;
+    KeyMode FKeyMode = KeyMode::Run;
 };

@@ -3,7 +3,7 @@
 #include "Scale.h"
 
 std::string ScaleSettings::Problem() const {
-    if (!division.Valid()) return "the division must be 1, 2 or 5 times 10^-n, with n from 0 to 6";
+    if (!division.Valid()) return "the division must be 1, 2 or 5 times 10^n, with n from -6 to 3";
     if (capacity <= 0 || capacity > Scale::HeaviestLoad) return "the capacity must be above 0 and at most a million kg";
     if (overloadDivisions < 0 || underloadDivisions < 0 || motionBandDivisions < 0 || largeChangeDivisions < 0 ||
         centreOfZeroHundredths < 0)

@@ -10,6 +10,7 @@ inline Wide DivideRounded(Wide a, Wide b) {
     return a >= 0 ? (a + half) / b : -((-a + half) / b);
 }
 
+// 10^exponent; 1 for exponents below zero.
 inline Wide PowerOfTen(int exponent) {
     Wide p = 1;
     for (int i = 0; i < exponent; ++i) p *= 10;

@@ -89,8 +89,11 @@ function fillSelect(select, values, current) {
 function showState() {
   const s = state;
   const dollar = s.protocol === "dollar";
-  $("display").textContent = dollar ? s.text : s.shown;
-  $("display-unit").textContent = dollar ? "" : s.unit;
+  // A text the host put on the display (MT-SICS D) stands where the weight would.
+  const hostText = typeof s.display === "string";
+  $("display").textContent = hostText ? s.display : dollar ? s.text : s.shown;
+  $("display").classList.toggle("words", hostText);
+  $("display-unit").textContent = hostText || dollar ? "" : s.unit;
   // Under "$" the display is the reply; other protocols answer by command.
   $("host-text-label").textContent = dollar ? "The display, and the text a host gets:" : "The last the host got:";
   $("host-text").textContent = dollar ? s.text : (link.sent === null ? "nothing yet" : readable(hexBytes(link.sent)));

@@ -38,7 +38,8 @@ public:
 
 // The list every message about a wrong command ends with.
 #define Commands                                                                                          \
-    "the commands are weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line " \
+    "the commands are weight KG, load KG, load VALUE UNIT, tare [clear|KG|VALUE UNIT], zero, "             \
+    "key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line "          \
     "SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
 #define AndFaults                                                                                            \
     ", and the faults: delay MS [JITTER_MS], pace on|off, drop P, drop next N, garble P, truncate P, noise D, " \
@@ -173,7 +174,11 @@ TEST_F(SessionFixture, TheStateHasEveryField) {
                                                {"stable", true},
                                                {"overload", false},
                                                {"underload", false},
-                                               {"capacity", "15.000"}}));
+                                               {"capacity", "15.000"},
+                                               {"capacity_shown", "15.000"},
+                                               {"division_shown", "0.001"},
+                                               {"display", nullptr},
+                                               {"key_mode", 1}}));
 }
 
 }  // namespace
@@ -195,8 +200,20 @@ TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothi
         {"load -1", "load must be 0 to 30.000 kg, at most three decimals, '.' or ','; got \"-1\""},
         {"weight", "weight must be 0 to 30.000 kg, at most three decimals, '.' or ','; got no value"},
         {"tare 15.001", "tare must be true, false or a weight of 0 to 15.000 kg, at most three decimals, '.' or ','"},
-        {"tare clear now", "tare takes nothing, clear or a weight in kg"},
+        {"tare clear now", "tare takes nothing, clear or a weight"},
         {"tare x", "tare must be true, false or a weight of 0 to 15.000 kg, at most three decimals, '.' or ','"},
+        {"load 66.2 lb", "load must be 0 to 66.138 lb; got \"66.2 lb\""},
+        {"load -1 lb", "load must be 0 to 66.138 lb; got \"-1 lb\""},
+        {"load 5 st", "load must be 0 to 30.000 kg, at most three decimals, '.' or ',', or a value and its unit: kg, "
+                      "g, lb or oz; got \"5 st\""},
+        {"load 5 lb 2", "load must be 0 to 30.000 kg, at most three decimals, '.' or ',', or a value and its unit: "
+                        "kg, g, lb or oz; got more than one value"},
+        {"load 5 10", "load must be 0 to 30.000 kg, at most three decimals, '.' or ','; got more than one value"},
+        {"tare 529.2 oz", "tare must be true, false or a weight of 0 to 529.109 oz"},
+        {"tare 1 lb now", "tare takes nothing, clear or a weight"},
+        {"key", "key takes tare, zero, print or home, and held for a press of about 2 s"},
+        {"key shift", "key takes tare, zero, print or home, and held for a press of about 2 s"},
+        {"key tare twice", "key takes tare, zero, print or home, and held for a press of about 2 s"},
         {"zero now", "zero takes no value"},
         {"motion sometimes", "motion must be auto, on or off"},
         {"motion", "motion takes one value"},

@@ -37,7 +37,10 @@ const std::vector<Vector>& StandardTable() {
         {"bare W, W CR LF, two at once", Pounds(), {"2"},
          {{"W", "\n002.00lb\r\n00\r\x03"}, {"W\r\n", "\n002.00lb\r\n00\r\x03"},
           {"S\rS\r", "\n00\r\x03\n00\r\x03"}}},
-        {"no tare command, no lower case", Pounds(), {}, {{"T\r", "\n?\r\x03"}, {"w\r", "\n?\r\x03"}, {"WW\r", "\n?\r\x03"}}},
+        {"no lower case, one letter", Pounds(), {}, {{"t\r", "\n?\r\x03"}, {"w\r", "\n?\r\x03"}, {"WW\r", "\n?\r\x03"}}},
+        {"tare, answered with the status", Pounds(), {"1.5"},
+         {{"T\r", "\n0p4\r\x03"}, {"W\r", "\n000.00lb\r\n0p4\r\x03"}}},
+        {"tare refused while moving", Pounds(), {"1.5", M::On}, {{"T\r", "\n10\r\x03"}, {"W\r", "\n001.50lb\r\n10\r\x03"}}},
     };
     return table;
 }
@@ -54,6 +57,7 @@ const std::vector<Vector>& EcrTable() {
         {"net after tare, two status bytes", Pounds(), {"1.5", M::Off, nullptr, "1"}, {{"W\r", "\n000.50LB\r\nS00\r\x03"}}},
         {"zero", Pounds(), {"0.3"}, {{"Z\r", "\nS20\r\x03"}}},
         {"zero refused while moving", Pounds(), {"0.3", M::On}, {{"Z\r", "\nS10\r\x03"}}},
+        {"tare", Pounds(), {"1.5"}, {{"T\r", "\nS00\r\x03"}, {"W\r", "\n000.00LB\r\nS00\r\x03"}}},
         {"status, high resolution, unit", Pounds(), {"1.25"},
          {{"S\r", "\nS00\r\x03"}, {"H\r", "\n001.250LB\r\nS00\r\x03"}, {"U\r", "\nOZ\r\nS00\r\x03"}}},
     };
@@ -75,7 +79,34 @@ const std::vector<Vector>& Table8217() {
         {"high resolution", Pounds(), {"1.25"}, {{"H", "\x02" "001.250\r"}}},
         {"grams", SettingsIn(Unit::g, "15000", {1, 0}), {"12345"}, {{"W", "\x02" "012345\r"}}},
         {"tare and clear", Pounds(), {"1.5"},
-         {{"T", "\x02?`\r"}, {"W", "\x02" "000.00N\r"}, {"C", "\x02?@\r"}, {"W", "\x02" "001.50\r"}}},
+         {{"T\r", "\x02?`\r"}, {"W", "\x02" "000.00N\r"}, {"C", "\x02?@\r"}, {"W", "\x02" "001.50\r"}}},
+        {"no tare of an empty scale", Pounds(), {"0.002"}, {{"T\r", "\x02?P\r"}, {"W", "\x02" "000.00\r"}}},
+        {"no tare while moving", Pounds(), {"1.5", M::On}, {{"T\r", "\x02?A\r"}, {"T\r", "\x02?A\r"}}},
+        {"20 keyed tare, pounds", Pounds(), {"1.5"}, {{"T00125\r", "\x02?`\r"}, {"W", "\x02" "000.25N\r"}}},
+        {"keyed tare, kilograms", SettingsIn(Unit::kg, "15", {1, 3}), {"2"},
+         {{"T01250\r", "\x02?`\r"}, {"W", "\x02" "00.750N\r"}}},
+        {"keyed tare beyond capacity, or not five digits", Pounds(), {"1.5"},
+         {{"T99999\r", "\x02?@\r"}, {"T0012\r", "\x02?@\r"}, {"W", "\x02" "001.50\r"}}},
+        {"a T ended by the next command", Pounds(), {"1.5"}, {{"TW", "\x02?`\r\x02" "000.00N\r"}}},
+        {"zero only in gross mode", Pounds(), {"0.3", M::Off, nullptr, "0.3"},
+         {{"Z", "\x02?`\r"}, {"W", "\x02" "000.00N\r"}}},
+        {"no clear while moving", Pounds(), {"1.5", M::On, nullptr, "1"}, {{"C", "\x02?a\r"}, {"C", "\x02?a\r"}}},
+        {"18, 19 confidence test", Pounds(), {},
+         {{"B", std::string("\x02?\x00\r", 4)}, {"A", "\x02\r"}, {"B", "\x02?@\r"}, {"B", std::string("\x02?\x00\r", 4)}}},
+        {"the manual's five-character pounds", Pounds(), {"1.25"},
+         {{"W", "\x02" "01.25\r"}, {"H", "\x02" "01.250\r"}},
+         [] {
+             Ecr8217Settings s;
+             s.weightWidth = 5;
+             return std::make_unique<Ecr8217Protocol>(s);
+         }},
+        {"21 tare not enabled", Pounds(), {"1.5"},
+         {{"T\r", ""}, {"T00125\r", ""}, {"W", "\x02" "001.50\r"}},
+         [] {
+             Ecr8217Settings s;
+             s.tareEnabled = false;
+             return std::make_unique<Ecr8217Protocol>(s);
+         }},
         {"several at once, line endings ignored", Pounds(), {"1"}, {{"W\r\nWX", "\x02" "001.00\r\x02" "001.00\r\x02?@\r"}}},
         {"echo keeps every byte", Pounds(), {},
          {{"E", "\x02" "E\r"}, {std::string("W\r\n\x00\xff", 5), std::string("W\r\n\x00\xff", 5)}, {"ZF", "Z\x02" "F\r"}}},
@@ -91,6 +122,28 @@ class NciLink : public ProtocolLink {};
 TEST_F(NciLink, StandardThroughTheLink) { Run(StandardTable(), Standard); }
 TEST_F(NciLink, EcrThroughTheLink) { Run(EcrTable(), Ecr); }
 TEST_F(NciLink, Dialect8217ThroughTheLink) { Run(Table8217(), Toledo8217); }
+
+TEST(Nci, A8217TareWithNothingAfterItIsTakenAfterAPause) {
+    using namespace std::chrono_literals;
+    const auto t0 = Scale::Clock::now();
+    Scale scale(Pounds());
+    scale.SetLoad(*ParseMass("1.5", Unit::lb), t0 - 1h);
+    Ecr8217Protocol ecr;
+    EXPECT_EQ(ecr.Reply("T", scale, t0), "");
+    EXPECT_EQ(ecr.NextDue(scale, t0), t0 + Ecr8217Protocol::BareTarePause);
+    EXPECT_EQ(ecr.Due(scale, t0 + Ecr8217Protocol::BareTarePause - 1ms), "");
+    EXPECT_EQ(ecr.Due(scale, t0 + Ecr8217Protocol::BareTarePause), "\x02?`\r");
+    EXPECT_TRUE(scale.TareActive());
+    EXPECT_FALSE(ecr.NextDue(scale, t0 + 1s));
+    // Its CR, split into the next read, is no second command; nor are digits
+    // split from their T.
+    EXPECT_EQ(ecr.Reply("\r", scale, t0 + 1s), "");
+    scale.ClearTare();
+    EXPECT_EQ(ecr.Reply("T00", scale, t0 + 2s), "");
+    EXPECT_FALSE(ecr.NextDue(scale, t0 + 2s));
+    EXPECT_EQ(ecr.Reply("050\r", scale, t0 + 3s), "\x02?`\r");
+    EXPECT_EQ(scale.TareReading().Text(), "0.50");
+}
 
 TEST(Nci, StatusBytesCarryEvenParityOnlyOnEightDataBits) {
     const LineSettings eight{9600, 8, LineSettings::Parity::None, 1};

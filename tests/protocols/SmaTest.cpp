@@ -61,6 +61,10 @@ const std::vector<Vector>& States() {
           {"\nB\r", "\nEND:\r"}, {"\nB\r", "\n?\r"}, {"\nA\r", "\nSMA:2/1.0\r"}, {"\nB\r", "\nMFG:SIMBALANZA\r"}}},
         // 0.005 lb becomes 0.1 oz, then 0.005 kg.
         {"unit key", Pounds(), {"1"}, {{"\nU\r", "\n 1G        16.0oz \r"}, {"\nU\r", "\n 1G       0.455kg \r"}}},
+        {"a unit by name", Pounds(), {"1"},
+         {{"\nUkg \r", "\n 1G       0.455kg \r"}, {"\nUg  \r", "\n 1G         455g  \r"},
+          {"\nUton\r", "\n?\r"}, {"\nUKG \r", "\n?\r"}, {"\nUkg\r", "\n?\r"}, {"\nUlb \r", "\n 1G       1.000lb \r"},
+          {"\nU\r", "\n 1G        16.0oz \r"}}},
         {"lenient framing", Pounds(), {"1"},
          {{"W\r\n", "\n 1G       1.000lb \r"}, {"\nW\r\nW\r", "\n 1G       1.000lb \r\n 1G       1.000lb \r"}}},
         {"abort drops a half-sent command", Pounds(), {"1"},

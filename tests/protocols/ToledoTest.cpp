@@ -108,10 +108,15 @@ TEST(Toledo, StatusWordsFollowEveryDivisionUnitAndFlag) {
         {"lb", Unit::lb, {1, 2}, false, '\x2C', '\x20', '\x20'},
         {"oz", Unit::oz, {1, 1}, false, '\x2B', '\x20', '\x23'},
         {"expanded display", Unit::kg, {1, 2}, true, '\x2D', '\x30', '\x30'},
+        {"kg by 10: one dummy zero", Unit::kg, {1, -1}, false, '\x29', '\x30', '\x20'},
+        {"kg by 50", Unit::kg, {5, -1}, false, '\x39', '\x30', '\x20'},
+        {"lb by 200: two dummy zeros", Unit::lb, {2, -2}, false, '\x30', '\x20', '\x20'},
+        {"kg by 1000: no code for three, two it is", Unit::kg, {1, -3}, false, '\x28', '\x30', '\x20'},
+        {"kg by 20, expanded to 2", Unit::kg, {2, -1}, true, '\x32', '\x30', '\x30'},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.name);
-        Scale scale(SettingsIn(c.unit, "100", c.division));
+        Scale scale(SettingsIn(c.unit, "100000", c.division));
         scale.SetHighResolution(c.highResolution);
         const std::string frame = ToledoProtocol().Frame(scale, Scale::Clock::now());
         ASSERT_EQ(frame.size(), 18u);

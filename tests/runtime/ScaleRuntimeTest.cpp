@@ -220,6 +220,23 @@ TEST(ScaleRuntime, AScaleThatDoesntAnswerReadsButLetsNoRequestChangeIt) {
     EXPECT_EQ(pty.Receive(), "S S      1.500 kg\r\n");
 }
 
+// K 3 reports key presses; an unplugged line carries none of them.
+TEST(ScaleRuntime, AKeyPressIsToldToTheHostOnlyWhileTheScaleAnswers) {
+    PtyPair pty;
+    ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500, "sics"));
+    ASSERT_TRUE(runtime.Start().ok);
+    pty.Send("K 3\r\n");
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return runtime.Replies() == 1; }));
+    EXPECT_EQ(pty.Receive(), "K A\r\n");
+    runtime.SetAnswering(false);
+    EXPECT_EQ(runtime.PressKey(Key::Tare, false), KeyResult::Reported);
+    PlayFor(runtime, 150ms);
+    EXPECT_EQ(pty.Receive(100ms, 200ms), "");
+    runtime.SetAnswering(true);
+    EXPECT_EQ(runtime.PressKey(Key::Tare, false), KeyResult::Reported);
+    EXPECT_EQ(pty.Receive(), "K C 10\r\n");
+}
+
 TEST(ScaleRuntime, PowerUpIsAFreshProtocolAndScaleWithThePowerUpOutput) {
     PtyPair pty;
     ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500, "sics"));

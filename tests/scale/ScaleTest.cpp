@@ -1,5 +1,6 @@
 // The scale's state: exact weights, rounding to the division, units,
 // thresholds, motion and the zero and tare operations.
+#include "DivisionText.h"
 #include "MassText.h"
 #include "Scale.h"
 #include "SettingsIn.h"
@@ -103,6 +104,61 @@ TEST(Weight, AnotherUnitShowsTheSameMassAtTheNearestCoarserDivision) {
     scale.SetUnit(Unit::kg);
     EXPECT_EQ(scale.CurrentDivision(), (Division{1, 3}));
     EXPECT_EQ(scale.Shown(true).Text(), "1.0000");
+}
+
+TEST(Weight, DivisionsCoarserThanTheUnitReadAsWholeUnitsWithTheirZeros) {
+    struct Caso {
+        Unit unit;
+        const char* capacity;
+        const char* division;
+        const char* in;  // in `unit`
+        const char* shown;
+    };
+    const Caso casos[] = {
+        {Unit::kg, "60000", "20", "12345", "12340"},
+        {Unit::kg, "60000", "20", "12351", "12360"},
+        {Unit::kg, "60000", "50", "-125", "-150"},
+        {Unit::lb, "100000", "100", "12349.9", "12300"},
+        {Unit::kg, "1000000", "5000", "7499", "5000"},
+        {Unit::kg, "1000000", "1000", "0.4", "0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.division) + " " + c.in);
+        const auto division = ParseDivision(c.division);
+        ASSERT_TRUE(division);
+        Scale scale(SettingsIn(c.unit, c.capacity, *division));
+        EXPECT_EQ(scale.ReadingOf(*ParseMass(c.in, c.unit)).Text(), c.shown);
+    }
+    // One digit, 1, 2 or 5, from 10^-6 to 10^3 of the unit.
+    EXPECT_EQ(ParseDivision("20"), (Division{2, -1}));
+    EXPECT_EQ(ParseDivision("5000"), (Division{5, -3}));
+    EXPECT_EQ(ParseDivision("0.000002"), (Division{2, 6}));
+    for (const char* refused : {"10000", "0.0000001", "30", "0", "25"}) EXPECT_FALSE(ParseDivision(refused)) << refused;
+    EXPECT_EQ(SettingsIn(Unit::kg, "60000", {2, -1}).Problem(), "");
+    EXPECT_NE(SettingsIn(Unit::kg, "60000", {1, -4}).Problem(), "");
+}
+
+TEST(Weight, AnotherUnitNeverShowsFinerStepsThanTheDivision) {
+    // 60 kg by 10 g shown in g is 10 g steps, not 5 g.
+    Scale scale(SettingsIn(Unit::kg, "60", {1, 2}));
+    scale.SetLoad(Kg("12.343"), t0);
+    scale.SetUnit(Unit::g);
+    EXPECT_EQ(scale.CurrentDivision(), (Division{1, -1}));
+    EXPECT_EQ(scale.Shown().Text(), "12340");
+    EXPECT_EQ(scale.CapacityReading().Text(), "60000");
+    // The 1-2-5 step above a coarse pound division: 20 lb is 9.07 kg, so 10 kg.
+    Scale truck(SettingsIn(Unit::lb, "100000", {2, -1}));
+    truck.SetUnit(Unit::kg);
+    EXPECT_EQ(truck.CurrentDivision(), (Division{1, -1}));
+    EXPECT_EQ(truck.DivisionMass(), Kg("10"));
+    // Centre of zero and overload count in the coarse division too.
+    Scale heavy(SettingsIn(Unit::kg, "60000", {2, -1}));
+    heavy.SetLoad(Kg("5"), t0);
+    EXPECT_TRUE(heavy.CentreOfZero());
+    heavy.SetLoad(Kg("60180"), t0);
+    EXPECT_FALSE(heavy.Overload());
+    heavy.SetLoad(Kg("60181"), t0);
+    EXPECT_TRUE(heavy.Overload());
 }
 
 TEST(Limits, ThresholdsSitWhereTheSettingsPutThem) {

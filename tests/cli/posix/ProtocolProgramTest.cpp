@@ -395,9 +395,9 @@ TEST_F(ProtocolProgram, AWrongScenarioLineIsAUsageErrorWithItsFileAndLine) {
         {"-1 load 0\n", "1: \"-1\" is no time in seconds like 1.5"},
         {"1.2345 load 0\n", "1: \"1.2345\" is no time in seconds like 1.5"},
         {"2 load 1\n1 load 2\n", "2: the time goes back; the steps must be in order"},
-        {"1\n", "1: empty line; the commands are weight KG, load KG, tare [clear|KG], zero, motion auto|on|off, "
-                 "unit kg|g|lb|oz, protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, "
-                 "start, stop, quit"},
+        {"1\n", "1: empty line; the commands are weight KG, load KG, load VALUE UNIT, tare [clear|KG|VALUE UNIT], "
+                 "zero, key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz, protocol NAME, "
+                 "line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"},
         {"1 load 15.5\n", "1: load must be 0 to 15.000 kg, at most three decimals, '.' or ','; got \"15.5\""},
         {"1 protocol sics\n2 load 15.5\n3 tare 16\n",
          "3: tare must be true, false or a weight of 0 to 15.000 kg, at most three decimals, '.' or ','"},
@@ -406,6 +406,8 @@ TEST_F(ProtocolProgram, AWrongScenarioLineIsAUsageErrorWithItsFileAndLine) {
         {"1 status\n", "1: status has no place in a scenario"},
         {"1 quit\n2 load 1\n", "2: nothing runs after quit"},
         {"1 motion maybe\n", "1: motion must be auto, on or off"},
+        {"1 load 33.07 lb\n", "1: load must be 0 to 33.069 lb; got \"33.07 lb\""},
+        {"1 key shift\n", "1: key takes tare, zero, print or home, and held for a press of about 2 s"},
     };
     for (const auto& c : cases) {
         std::ofstream(file, std::ios::trunc) << c.content;
@@ -417,6 +419,124 @@ TEST_F(ProtocolProgram, AWrongScenarioLineIsAUsageErrorWithItsFileAndLine) {
     Cli missing({"--tcp", "0", "--scenario", scratch.Path("none")});
     EXPECT_EQ(missing.Process().Wait(5s), 2);
     EXPECT_EQ(missing.ErrorLine(1s), "simbalanza-cli: --scenario: can't read " + scratch.Path("none") + " (see --help)");
+}
+
+// What host drivers written from the manuals send, each answered as the
+// manual has it; the scale made on the command line, loads in kilograms.
+TEST_F(ProtocolProgram, WhatHostDriversSendFromTheManualsIsAnsweredAsTheManualsSay) {
+    const std::vector<std::string> pounds = {"--unit", "lb", "--capacity", "30", "--division", "0.01"};
+    const struct {
+        std::vector<std::string> args;
+        ProtocolCase vectors;
+    } cases[] = {
+        {{"--set", "sics-type=XPR603S", "--set", "sics-version=2.10", "--set", "sics-serial=B021002593", "--set",
+          "sics-software-id=12121306C", "--set", "sics-name=Bench 1", "--set", "sics-model=XPR603SDR"},
+         {"sics",
+          {{{}, "I2\r\n", "I2 A \"XPR603S 15.000 kg\"\r\n"},
+           {{}, "I3\r\n", "I3 A \"2.10 1.0.0\"\r\n"},
+           {{}, "I4\r\n", "I4 A \"B021002593\"\r\n"},
+           {{}, "I5\r\n", "I5 A \"12121306C\"\r\n"},
+           {{}, "I10\r\n", "I10 A \"Bench 1\"\r\n"},
+           {{}, "I10 \"Scale01\"\r\n", "I10 A\r\n"},
+           {{}, "I10\r\n", "I10 A \"Scale01\"\r\n"},
+           {{}, "I11\r\n", "I11 A \"XPR603SDR\"\r\n"},
+           {{}, "D \"HELLO\"\r\n", "D A\r\n"},
+           {{}, "DW\r\n", "DW A\r\n"},
+           {{}, "K 4\r\n", "K A\r\n"},
+           {{}, "K 5\r\n", "K L\r\n"},
+           {{"motion off", "load 1"}, "SR\r\n", "S S      1.000 kg\r\n"},
+           {{}, "C\r\n", "C B\r\nC A\r\n"}}}},
+        {pounds,
+         {"ecr8217",
+          {{{"motion off", "load 0"}, "T\r", "\x02?P\r"},
+           {{}, "W", "\x02" "000.00\r"},
+           {{"load 0.567"}, "T00050\r", "\x02?`\r"},
+           {{}, "W", "\x02" "000.75N\r"},
+           {{"load 0.1"}, "Z", "\x02?d\r"},
+           {{"load 0.567", "motion on"}, "C", "\x02?a\r"},
+           {{"motion off"}, "W", "\x02" "000.75N\r"},
+           {{}, "A", "\x02\r"}}}},
+        // The form of the manual's examples: no A, the net 9 characters wide.
+        {{"--set", "sics-six1-a=off", "--set", "sics-six1-net-width=9"},
+         {"sics",
+          {{{"motion off", "load 1.5", "tare", "load 1"},
+            "SIX1\r\n",
+            "SIX1 S 0 N N C 0 0 0 1 M      1.000    -0.500      1.500 kg\r\n"}}}},
+        {{"--unit", "lb", "--capacity", "30", "--division", "0.01", "--set", "ecr8217-width=5", "--set",
+          "ecr8217-tare=off"},
+         {"ecr8217",
+          {{{"motion off", "load 0.567"}, "T\r", ""}, {{}, "T00050\r", ""}, {{}, "W", "\x02" "01.25\r"}}}},
+        {pounds, {"nci", {{{"motion off", "load 0.567"}, "T\r", "\n0p4\r\x03"}, {{}, "W\r", "\n000.00lb\r\n0p4\r\x03"}}}},
+        {{"--unit", "lb", "--capacity", "30", "--division", "0.005"},
+         {"sma",
+          {{{"motion off", "load 2.279"}, "\nUkg \r", "\n 1G       2.280kg \r"},
+           {{}, "\nUst \r", "\n?\r"},
+           {{}, "\nUlb \r", "\n 1G       5.025lb \r"}}}},
+        // A truck scale by 20 kg, and a 60 kg by 10 g scale shown in grams.
+        {{"--capacity", "60000", "--division", "20"},
+         {"sics",
+          {{{"motion off", "load 12345"}, "SI\r\n", "S S      12340 kg\r\n"},
+           {{}, "I2\r\n", "I2 A \"SIMBALANZA 60000 kg\"\r\n"}}}},
+        {{"--capacity", "60", "--division", "0.01"},
+         {"sics", {{{"motion off", "load 12.343", "unit g"}, "SI\r\n", "S S      12340 g\r\n"}}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--virtual", "--protocol", c.vectors.protocol};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Cli cli(args);
+        const auto where = cli.Ready();
+        if (!where) {
+            ADD_FAILURE() << c.vectors.protocol << ": " << cli.ErrorLine(1s).value_or("no start");
+            continue;
+        }
+        Host host = Host::Terminal(*where);
+        for (const Exchange& e : c.vectors.exchanges) {
+            for (const std::string& command : e.setup)
+                ASSERT_EQ(cli.Command(command).rfind("ok ", 0), 0u) << c.vectors.protocol << ": " << command;
+            EXPECT_EQ(host.Ask(e.request, e.reply.size()), e.reply) << c.vectors.protocol << " " << e.request;
+            EXPECT_TRUE(Silent(host, 200ms)) << c.vectors.protocol << " " << e.request << ": one reply only";
+        }
+    }
+}
+
+// A host with a tare button on a streaming display keeps its stream.
+TEST_F(ProtocolProgram, SirGoesOnThroughATareAndEndsOnlyOnTheManualsCommands) {
+    Cli cli({"--virtual", "--protocol", "sics", "--weight", "1.5"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    Host host = Host::Terminal(*where);
+    ASSERT_EQ(cli.Command("motion off").rfind("ok ", 0), 0u);
+    const std::string gross = "S S      1.500 kg\r\n";
+    const std::string net = "S S      0.000 kg\r\n";
+    ASSERT_EQ(host.Ask("SIR\r\n", gross.size()), gross);
+    ASSERT_TRUE(host.Send("T\r\n"));
+    const std::string after = host.Receive(100 * net.size(), 700ms);
+    const std::size_t tared = after.find("T S      1.500 kg\r\n");
+    ASSERT_NE(tared, std::string::npos) << after;
+    EXPECT_NE(after.find(net, tared), std::string::npos) << "the stream went on after the tare: " << after;
+    ASSERT_TRUE(host.Send("@\r\n"));
+    std::string tail;
+    for (std::string got; !(got = host.Receive(1, 300ms)).empty();) tail += got;
+    EXPECT_NE(tail.find("I4 A \"0123456789\"\r\n"), std::string::npos) << tail;
+    EXPECT_TRUE(Silent(host, 400ms));
+}
+
+// Toledo's status word A names the dummy zero of a 20 kg division.
+TEST_F(ProtocolProgram, ATruckScaleStreamsToledoFramesWithItsDummyZero) {
+    Cli cli({"--virtual", "--protocol", "toledo", "--capacity", "60000", "--division", "20"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    Host host = Host::Terminal(*where);
+    ASSERT_EQ(cli.Command("motion off").rfind("ok ", 0), 0u);
+    ASSERT_EQ(cli.Command("load 12345").rfind("ok ", 0), 0u);
+    host.Receive(10000, 300ms);
+    const std::string got = host.Receive(18 * 3, 2s);
+    const std::size_t at = got.find('\x02');
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(got.size(), at + 18);
+    const std::string frame = got.substr(at, 18);
+    EXPECT_EQ(frame.substr(0, 17), "\x02" "10 012340000000\r");
+    EXPECT_EQ(frame[17], ToledoChecksum(frame));
 }
 
 }  // namespace

@@ -194,6 +194,19 @@ def test_the_page_shows_what_the_host_got_spaces_and_all(browser, scale, host):
     assert text_of(browser, "host-text-label") == "The last the host got:"
 
 
+@pytest.mark.parametrize("scale", [("--protocol", "sics")], indirect=True)
+def test_a_hosts_text_stands_on_the_display_until_dw(browser, scale, host):
+    open_panel(browser, scale)
+    scale.call("PUT", "/state", {"load": "1.25", "motion": "off"})
+    wait_for(lambda: text_of(browser, "display") == "1.250", "the weight on the display")
+    assert scale.ask(host, b'D "place 4\\"filter!"\r\n', b"\r\n") == b"D A\r\n"
+    wait_for(lambda: text_of(browser, "display") == 'place 4"filter!', "the host's text")
+    assert text_of(browser, "display-unit") == ""
+    assert scale.ask(host, b"DW\r\n", b"\r\n") == b"DW A\r\n"
+    wait_for(lambda: text_of(browser, "display") == "1.250", "the weight again")
+    assert text_of(browser, "display-unit") == "kg"
+
+
 def test_a_request_shows_in_the_traffic_within_200_ms(browser, scale, host):
     open_panel(browser, scale)
     # The page notes the moment the row appears, on the machine's one clock.
