@@ -33,6 +33,14 @@ protected:
     }
 };
 
+// A sanitizer's shadow memory grows with what the program touches: the
+// bounds are looser there, still far below what a backlog without one takes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t ShadowFactor = 4;
+#else
+constexpr std::size_t ShadowFactor = 1;
+#endif
+
 // The program started by a shell that redirects its streams first.
 std::vector<std::string> Redirected(const std::string& redirections, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirections, SIMBALANZA_CLI};
@@ -152,8 +160,8 @@ TEST_F(StandardStreams, NeitherAStdoutNobodyReadsNorAFloodOfCommandsHoldsUpTheSc
         // Its stdin is read no further once stdout is full; the end waits
         // for the answers half a second at most.
         {"stdout unread", "", 0, 3s},
-        // More than its pipe holds: it was read.
-        {"stdout read at once", ">/dev/null", 96u << 10, 1s},
+        // More than its pipe holds (64 KiB): it was read on.
+        {"stdout read at once", ">/dev/null", 72u << 10, 1s},
     };
     for (const auto& c : cases) {
         const std::string where = "127.0.0.1:" + std::to_string(FreeTcpPort());
@@ -170,7 +178,7 @@ TEST_F(StandardStreams, NeitherAStdoutNobodyReadsNorAFloodOfCommandsHoldsUpTheSc
         }
         ASSERT_TRUE(slowest) << c.name << ": a request went unanswered";
         EXPECT_LT(slowest->count(), 500) << c.name;
-        EXPECT_LT(peak - before, 16u << 20) << c.name << ": memory grew from " << before << " to " << peak;
+        EXPECT_LT(peak - before, ShadowFactor * (16u << 20)) << c.name << ": memory grew from " << before << " to " << peak;
         cli.Signal(SIGTERM);
         EXPECT_EQ(cli.Wait(c.end), 0) << c.name;
     }
@@ -191,7 +199,7 @@ TEST_F(StandardStreams, TheLogOfAFloodThatStderrCantTakeStaysSmall) {
         peak = std::max(peak, ResidentBytesOf(cli.Pid()));
         if (peak - before > (256u << 20)) break;
     }
-    EXPECT_LT(peak - before, 8u << 20) << "memory grew from " << before << " to " << peak;
+    EXPECT_LT(peak - before, ShadowFactor * (8u << 20)) << "memory grew from " << before << " to " << peak;
     cli.Signal(SIGTERM);
     EXPECT_EQ(cli.Wait(3s), 0);
 }
