@@ -1,5 +1,7 @@
 #include "AllowedHosts.h"
 
+#include "ListenAddress.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -47,35 +49,6 @@ bool PortMatches(std::string_view text, unsigned short bound) {
     return error == std::errc() && end == text.data() + text.size() && value == bound;
 }
 
-// IP literals in their usual forms only: the system's own parsers also take
-// "127.1", "2130706433" or "127.0.0.1:80" on some platforms.
-bool IsDottedQuad(std::string_view text) {
-    int parts = 0;
-    while (true) {
-        const auto dot = text.find('.');
-        const std::string_view part = text.substr(0, dot);
-        unsigned value = 0;
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || part.size() > 3 || error != std::errc() || end != part.data() + part.size() ||
-            value > 255)
-            return false;
-        ++parts;
-        if (dot == std::string_view::npos) return parts == 4;
-        text.remove_prefix(dot + 1);
-    }
-}
-
-bool ParseLiteral(std::string_view text, bool v6, ip::address& address) {
-    const bool plain = v6 ? text.find(':') != std::string_view::npos &&
-                                text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos
-                          : IsDottedQuad(text);
-    if (!plain) return false;
-    boost::system::error_code error;
-    const std::string copy(text);
-    address = v6 ? ip::address(ip::make_address_v6(copy, error)) : ip::address(ip::make_address_v4(copy, error));
-    return !error;
-}
-
 }  // namespace
 
 AllowedHosts::AllowedHosts(const ip::address& bound, unsigned short port) : FBound(bound), FPort(port) {}
@@ -87,7 +60,7 @@ bool AllowedHosts::AcceptsHost(std::string_view host) const {
     const std::string lower = Lower(name);
     if (!bracketed && lower == "localhost") return FBound.is_loopback() || FBound.is_unspecified();
     ip::address literal;
-    if (!ParseLiteral(lower, bracketed, literal)) return false;  // a name: what a rebinding page sends
+    if (!ParseAddressLiteral(lower, bracketed, literal)) return false;  // a name: what a rebinding page sends
     return FBound.is_unspecified() || literal == FBound;
 }
 
@@ -95,19 +68,4 @@ bool AllowedHosts::AcceptsOrigin(std::string_view origin) const {
     constexpr std::string_view scheme = "http://";
     return origin.size() > scheme.size() && Lower(origin.substr(0, scheme.size())) == scheme &&
            AcceptsHost(origin.substr(scheme.size()));
-}
-
-bool ParseListenAddress(const std::string& text, ip::address& address) {
-    if (Lower(text) == "localhost") {
-        address = ip::address_v4::loopback();
-        return true;
-    }
-    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
-        return ParseLiteral(std::string_view(text).substr(1, text.size() - 2), true, address);
-    return ParseLiteral(text, text.find(':') != std::string::npos, address);
-}
-
-bool IsLoopback(const std::string& address) {
-    ip::address parsed;
-    return ParseListenAddress(address, parsed) && parsed.is_loopback();
 }

@@ -24,12 +24,3 @@ private:
     boost::asio::ip::address FBound;
     unsigned short FPort;
 };
-
-// Whether `address` (as the user wrote it: "127.0.0.1", "::1", "[::1]",
-// "localhost") can only be reached from this machine.
-bool IsLoopback(const std::string& address);
-
-// An address as the user wrote it, as an IP address: IP literals (IPv6 with or
-// without brackets) and "localhost", which is 127.0.0.1. False for anything
-// else: names are not looked up.
-bool ParseListenAddress(const std::string& text, boost::asio::ip::address& address);

@@ -1,7 +1,9 @@
 #include "ControlServer.h"
 
 #include "ControlSession.h"
+#include "ListenAddress.h"
 #include "ListeningPort.h"
+#include "SocketErrorText.h"
 
 #include <boost/asio/steady_timer.hpp>
 
@@ -19,9 +21,18 @@ std::string Format(const tcp::endpoint& endpoint) {
     return (endpoint.address().is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port());
 }
 
-[[noreturn]] void Fail(const boost::system::error_code& error, const std::string& what) {
-    throw std::system_error(std::error_code(error), what);
-}
+// A std::system_error that says what happened in the socket's words.
+class ListenError : public std::system_error {
+public:
+    ListenError(const boost::system::error_code& error, const std::string& what)
+        : std::system_error(std::error_code(error)), FText(what + ": " + SocketErrorText(error)) {}
+    const char* what() const noexcept override { return FText.c_str(); }
+
+private:
+    std::string FText;
+};
+
+[[noreturn]] void Fail(const boost::system::error_code& error, const std::string& what) { throw ListenError(error, what); }
 
 }  // namespace
 

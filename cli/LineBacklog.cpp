@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-LineBacklog::LineBacklog(Sink sink, DropNotice notice, std::size_t limit)
-    : FSink(std::move(sink)), FNotice(std::move(notice)), FLimit(limit), FWriter([this] { Write(); }) {}
+LineBacklog::LineBacklog(Sink sink, DropNotice notice, std::size_t limit, std::size_t byteLimit)
+    : FSink(std::move(sink)), FNotice(std::move(notice)), FLimit(limit), FByteLimit(byteLimit),
+      FWriter([this] { Write(); }) {}
 
 LineBacklog::~LineBacklog() {
     {
@@ -17,15 +18,17 @@ LineBacklog::~LineBacklog() {
 void LineBacklog::Add(std::string line) {
     {
         std::lock_guard lock(FMutex);
-        if (FLines.size() >= FLimit) {
+        if (FLines.size() >= FLimit || FBytes + line.size() > FByteLimit) {
             ++FDropped;
             return;
         }
         // The notice stands where the lines went missing.
         if (FDropped > 0) {
             FLines.push_back(FNotice(FDropped));
+            FBytes += FLines.back().size();
             FDropped = 0;
         }
+        FBytes += line.size();
         FLines.push_back(std::move(line));
     }
     FChanged.notify_all();
@@ -45,6 +48,7 @@ void LineBacklog::Write() {
         if (!FLines.empty()) {
             line = std::move(FLines.front());
             FLines.pop_front();
+            FBytes -= line.size();
         } else {
             // Everything before the gap is out and nothing came after it.
             line = FNotice(FDropped);
@@ -59,7 +63,14 @@ void LineBacklog::Write() {
     }
 }
 
-void WriteToStandardError(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+namespace {
+
+void WriteTo(std::FILE* stream, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
 }
+
+}  // namespace
+
+void WriteToStandardError(const std::string& line) { WriteTo(stderr, line); }
+void WriteToStandardOutput(const std::string& line) { WriteTo(stdout, line); }

@@ -4,6 +4,7 @@
 #include "DivisionText.h"
 #include "MassText.h"
 #include "LineText.h"
+#include "ListenAddress.h"
 #include "ProtocolNames.h"
 #include "WeightFields.h"
 #include "ChangeFields.h"
@@ -13,6 +14,8 @@
 #include "WeightText.h"
 
 #include <CLI/CLI.hpp>
+#include <functional>
+#include <vector>
 
 #include <charconv>
 
@@ -69,12 +72,15 @@ Exit status:
   1  it couldn't run: a port that can't be opened, an address in use
   2  the command line was wrong; nothing was opened)";
 
+constexpr const char* EndpointTakes =
+    "[ADDRESS:]PORT with an IP address (127.0.0.1, [::1]) or localhost and a port from 0 to 65535";
+
 // What each option's value may be, for messages.
 const std::pair<const char*, std::string> Takes[] = {
     {"--port", "a port name as --list-ports shows it"},
     {"--virtual", "the path of the link to make"},
-    {"--tcp", "[ADDRESS:]PORT with a port from 0 to 65535"},
-    {"--control", "[ADDRESS:]PORT with a port from 0 to 65535"},
+    {"--tcp", EndpointTakes},
+    {"--control", EndpointTakes},
     {"--weight", std::string("a weight of ") + WeightRange},
     {"--separator", "point or comma"},
     {"--log-format", "text or json"},
@@ -120,11 +126,147 @@ bool ParsePort(const std::string& text, unsigned short& port) {
     return true;
 }
 
-// --unit, --capacity and --division into `settings`; the usage error's
-// status when one is wrong or they make no scale together.
-template <typename Usage>
-std::optional<int> ParseScale(const CLI::App& app, const std::string& unit, const std::string& capacity,
-                              const std::string& division, ScaleSettings& settings, Usage usage) {
+}  // namespace
+
+bool ParseEndpoint(const std::string& text, Endpoint& endpoint) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        endpoint.address = "127.0.0.1";
+        return ParsePort(text, endpoint.port);
+    }
+    std::string address = text.substr(0, colon);
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+        address = address.substr(1, address.size() - 2);
+        if (address.find(':') == std::string::npos) return false;  // brackets are for IPv6 only
+    } else if (address.find(':') != std::string::npos) {
+        return false;  // an IPv6 address needs its brackets
+    }
+    boost::asio::ip::address ip;
+    if (!ParseListenAddress(address, ip)) return false;
+    endpoint.address = address;
+    return ParsePort(text.substr(colon + 1), endpoint.port);
+}
+
+namespace {
+
+// The options' texts as given; each reader below checks its own.
+struct Given {
+    bool listPorts = false, logTraffic = false, quitOnEof = false, panel = false;
+    std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit,
+        capacity, division, seed;
+    std::vector<std::string> sets;
+};
+
+using Usage = std::function<std::optional<int>(const std::string& message)>;
+
+void Declare(CLI::App& app, Given& given) {
+    app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
+    app.footer(BeforeProtocols + ProtocolsTable() + AfterProtocols +
+               "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable() +
+               "\n\nFaults (--set NAME=VALUE; all off by default):" + FaultSettingsTable());
+    app.get_formatter()->column_width(32);
+    app.add_option("--port", given.port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
+        ->type_name("NAME");
+    app.add_option("--virtual", given.virtualPath,
+                   "Make a virtual pair and answer on it; the host's end is printed, and PATH, when given, "
+                   "becomes a link to it")
+        ->type_name("[PATH]")
+        ->expected(0, 1);
+    app.add_option("--tcp", given.tcp, "Answer one TCP host at a time (address 127.0.0.1 unless given)")
+        ->type_name("[ADDRESS:]PORT");
+    app.add_flag("--list-ports", given.listPorts, "Print the ports the window would offer (name, tab, device) and end");
+    app.add_option("--protocol", given.protocol, "The protocol to speak (default dollar; see below)")->type_name("NAME");
+    app.add_option("--line", given.line, "The line, over the protocol's own (9600,7E1; a speed alone keeps the framing)")
+        ->type_name("SPEED[,FRAMING]");
+    app.add_option("--weight", given.weight, "The load, 0 to 15.000 under dollar, else to twice the capacity (default 0.000)")
+        ->type_name("KG");
+    app.add_option("--scenario", given.scenario, "Play the timed commands of FILE from the start (see below)")
+        ->type_name("FILE");
+    app.add_option("--unit", given.unit, "The unit capacity and division are given in and the scale starts in (default kg)")
+        ->type_name("kg|g|lb|oz");
+    app.add_option("--capacity", given.capacity, "The capacity in that unit (default 15 kg)")->type_name("VALUE");
+    app.add_option("--division", given.division, "The division d in that unit: 1, 2 or 5 x 10^n, n from -6 to 3 (default 0.001 kg)")
+        ->type_name("VALUE");
+    app.add_option("--separator", given.separator, "The decimal separator (default point)")->type_name("point|comma");
+    app.add_option("--seed", given.seed, "Every fault's random choice from this seed (default: one at random)")
+        ->type_name("N");
+    app.add_option("--set", given.sets, "Set one of the settings below (repeatable)")->type_name("NAME=VALUE");
+    app.add_flag("--log", given.logTraffic, "One line on stderr for every delivery and reply");
+    app.add_option("--log-format", given.logFormat, "The log's lines as text (default) or JSON; turns the log on")
+        ->type_name("text|json");
+    app.add_option("--control", given.control, "HTTP control interface (address 127.0.0.1 unless given; 0 picks a port)")
+        ->type_name("[ADDRESS:]PORT");
+    app.add_flag("--panel", given.panel,
+                 "Open the browser panel: serves it on --control, or on a free port of 127.0.0.1, and opens the "
+                 "default browser at it");
+    app.add_flag("--quit-on-eof", given.quitOnEof,
+                 "End as quit does when standard input ends (a test harness that dies takes the scale with it)");
+}
+
+std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+    const int modes = static_cast<int>(app.count("--port") > 0) + static_cast<int>(app.count("--virtual") > 0) +
+                      static_cast<int>(app.count("--tcp") > 0) + static_cast<int>(app.count("--list-ports") > 0);
+    if (modes != 1) return usage("give one of --port, --virtual, --tcp or --list-ports");
+    if (app.count("--port")) {
+        if (given.port.empty()) return usage("--port: needs a port name");
+        options.mode = Options::Mode::Port;
+        options.port = given.port;
+    } else if (app.count("--virtual")) {
+        options.mode = Options::Mode::Virtual;
+        options.virtualPath = given.virtualPath;
+    } else if (app.count("--tcp")) {
+        options.mode = Options::Mode::Tcp;
+        if (!ParseEndpoint(given.tcp, options.tcp)) return usage("--tcp: " + Shown(given.tcp) + " is not " + EndpointTakes);
+    } else {
+        options.mode = Options::Mode::ListPorts;
+    }
+    return std::nullopt;
+}
+
+// --protocol, --line, --set and --seed.
+std::optional<int> ReadProtocol(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+    if (app.count("--protocol")) {
+        if (!FindProtocol(given.protocol))
+            return usage("--protocol: " + Shown(given.protocol) + " is none of " + ProtocolNameList());
+        options.protocol = given.protocol;
+    }
+    if (app.count("--line")) {
+        std::string error;
+        options.line = ParseLine(given.line, FindProtocol(options.protocol)->DefaultLine(), &error);
+        if (!options.line) return usage("--line: " + Shown(error));
+    }
+    Tunables tunables{options.scale, options.protocols};
+    FaultChange faults;
+    for (const std::string& assignment : given.sets) {
+        const std::size_t equals = assignment.find('=');
+        if (equals != std::string::npos) {
+            const auto fault = ApplyFaultSetting(std::string_view(assignment).substr(0, equals),
+                                                 std::string_view(assignment).substr(equals + 1), faults);
+            if (fault && !fault->empty()) return usage("--set: " + Shown(*fault));
+            if (fault) continue;
+        }
+        if (const std::string error = ApplySetting(assignment, tunables); !error.empty())
+            return usage("--set: " + Shown(error) +
+                         (error.rfind("no setting ", 0) == 0 ? ", and the faults' " + FaultSettingNames() : ""));
+    }
+    options.faults = faults.AppliedTo(options.faults);
+    if (app.count("--seed")) {
+        const std::string& seed = given.seed;
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
+        if (seed.empty() || error != std::errc() || end != seed.data() + seed.size())
+            return usage("--seed: " + Shown(seed) + " is not a whole number from 0 to 18446744073709551615");
+        options.seed = value;
+    }
+    options.scale = tunables.scale;
+    options.protocols = tunables.protocols;
+    return std::nullopt;
+}
+
+// --unit, --capacity and --division, which must make a scale together.
+std::optional<int> ReadScale(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+    ScaleSettings& settings = options.scale;
+    const std::string &unit = given.unit, &capacity = given.capacity, &division = given.division;
     if (app.count("--unit")) {
         const auto parsed = ParseUnit(unit);
         if (!parsed) return usage("--unit: " + Shown(unit) + " is none of kg, g, lb, oz");
@@ -146,79 +288,62 @@ std::optional<int> ParseScale(const CLI::App& app, const std::string& unit, cons
     return std::nullopt;
 }
 
-}  // namespace
-
-bool ParseEndpoint(const std::string& text, Endpoint& endpoint) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) {
-        endpoint.address = "127.0.0.1";
-        return ParsePort(text, endpoint.port);
-    }
-    std::string address = text.substr(0, colon);
-    if (address.size() >= 2 && address.front() == '[' && address.back() == ']')
-        address = address.substr(1, address.size() - 2);
-    else if (address.find(':') != std::string::npos)
-        return false;  // an IPv6 address needs its brackets
-    if (address.empty()) return false;
-    endpoint.address = address;
-    return ParsePort(text.substr(colon + 1), endpoint.port);
+// --weight, within the range of the scale and protocol read so far.
+std::optional<int> ReadWeight(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+    if (given.weight.empty() && !app.count("--weight")) return std::nullopt;
+    const int maxGrams = MaxGramsUnder(RuntimeState(RuntimeSettingsOf(options)), options.protocol);
+    const auto grams = ParseKilograms(given.weight, maxGrams);
+    if (!grams) return usage("--weight: " + Shown(given.weight) + " is not a weight of " + LoadRange(maxGrams));
+    options.grams = *grams;
+    return std::nullopt;
 }
+
+// --separator, --log and --log-format.
+std::optional<int> ReadOutput(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+    if (app.count("--separator")) {
+        if (given.separator == "point") options.separator = '.';
+        else if (given.separator == "comma") options.separator = ',';
+        else return usage("--separator: " + Shown(given.separator) + " is neither point nor comma");
+    }
+    options.log = given.logTraffic || app.count("--log-format") > 0;
+    if (app.count("--log-format")) {
+        if (given.logFormat == "json") options.logFormat = TrafficLog::Format::Json;
+        else if (given.logFormat == "text") options.logFormat = TrafficLog::Format::Text;
+        else return usage("--log-format: " + Shown(given.logFormat) + " is neither text nor json");
+    }
+    return std::nullopt;
+}
+
+// --control and --scenario, which need the rest read first.
+std::optional<int> ReadExtras(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+    if (app.count("--control")) {
+        Endpoint endpoint;
+        if (!ParseEndpoint(given.control, endpoint))
+            return usage("--control: " + Shown(given.control) + " is not " + EndpointTakes);
+        options.control = endpoint;
+    }
+    options.panel = given.panel;
+    if (given.panel && !options.control) options.control = Endpoint{};
+    if (app.count("--scenario")) {
+        if (given.scenario.empty()) return usage("--scenario: needs a file");
+        std::string error;
+        options.scenario = LoadScenario(given.scenario, RuntimeState(RuntimeSettingsOf(options)), error);
+        if (!options.scenario) return usage("--scenario: " + error);
+    }
+    options.quitOnEof = given.quitOnEof;
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
                                 std::ostream& err) {
     CLI::App app("A weighing scale on a serial line, a virtual pair or TCP, without a window: any "
                  "request holding \"$\" gets the weight as \"012.345\" and a carriage return.",
                  Program);
-    app.set_version_flag("--version", std::string(Program) + " " + SIMBALANZA_VERSION);
-    app.footer(BeforeProtocols + ProtocolsTable() + AfterProtocols +
-               "\n\nSettings (--set NAME=VALUE; the defaults shown, d is the division):" + SettingsTable() +
-               "\n\nFaults (--set NAME=VALUE; all off by default):" + FaultSettingsTable());
-    app.get_formatter()->column_width(32);
-
-    bool listPorts = false, logTraffic = false, panel = false;
-    std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit, capacity,
-        division;
-    auto* portOption = app.add_option("--port", port, "Answer on this port, as the window lists it (ttyUSB0, pts/3, COM7)")
-                           ->type_name("NAME");
-    auto* virtualOption =
-        app.add_option("--virtual", virtualPath,
-                       "Make a virtual pair and answer on it; the host's end is printed, and PATH, when given, "
-                       "becomes a link to it")
-            ->type_name("[PATH]")
-            ->expected(0, 1);
-    auto* tcpOption = app.add_option("--tcp", tcp, "Answer one TCP host at a time (address 127.0.0.1 unless given)")
-                          ->type_name("[ADDRESS:]PORT");
-    auto* listOption = app.add_flag("--list-ports", listPorts, "Print the ports the window would offer (name, tab, device) and end");
-    app.add_option("--protocol", protocol, "The protocol to speak (default dollar; see below)")->type_name("NAME");
-    app.add_option("--line", line, "The line, over the protocol's own (9600,7E1; a speed alone keeps the framing)")
-        ->type_name("SPEED[,FRAMING]");
-    app.add_option("--weight", weight, "The load, 0 to 15.000 under dollar, else to twice the capacity (default 0.000)")
-        ->type_name("KG");
-    app.add_option("--scenario", scenario, "Play the timed commands of FILE from the start (see below)")
-        ->type_name("FILE");
-    app.add_option("--unit", unit, "The unit capacity and division are given in and the scale starts in (default kg)")
-        ->type_name("kg|g|lb|oz");
-    app.add_option("--capacity", capacity, "The capacity in that unit (default 15 kg)")->type_name("VALUE");
-    app.add_option("--division", division, "The division d in that unit: 1, 2 or 5 x 10^n, n from -6 to 3 (default 0.001 kg)")
-        ->type_name("VALUE");
-    app.add_option("--separator", separator, "The decimal separator (default point)")->type_name("point|comma");
-    std::string seed;
-    app.add_option("--seed", seed, "Every fault's random choice from this seed (default: one at random)")
-        ->type_name("N");
-    std::vector<std::string> sets;
-    app.add_option("--set", sets, "Set one of the settings below (repeatable)")->type_name("NAME=VALUE");
-    auto* logOption = app.add_flag("--log", logTraffic, "One line on stderr for every delivery and reply");
-    auto* logFormatOption =
-        app.add_option("--log-format", logFormat, "The log's lines as text (default) or JSON; turns the log on")
-            ->type_name("text|json");
-    auto* controlOption =
-        app.add_option("--control", control, "HTTP control interface (address 127.0.0.1 unless given; 0 picks a port)")
-            ->type_name("[ADDRESS:]PORT");
-    app.add_flag("--panel", panel,
-                 "Open the browser panel: serves it on --control, or on a free port of 127.0.0.1, and opens the "
-                 "default browser at it");
-
-    auto usage = [&](const std::string& message) {
+    Given given;
+    Declare(app, given);
+    const Usage usage = [&err](const std::string& message) {
         err << Program << ": " << OneLine(message) << " (see --help)\n";
         return std::optional<int>(ExitUsage);
     };
@@ -235,92 +360,9 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
             if (what.rfind(std::string(option) + ":", 0) == 0) return usage(std::string(option) + ": takes one value, " + takes);
         return usage(what);
     }
-
-    const int modes = static_cast<int>(portOption->count() > 0) + static_cast<int>(virtualOption->count() > 0) +
-                      static_cast<int>(tcpOption->count() > 0) + static_cast<int>(listOption->count() > 0);
-    if (modes != 1) return usage("give one of --port, --virtual, --tcp or --list-ports");
-
-    if (portOption->count()) {
-        if (port.empty()) return usage("--port: needs a port name");
-        options.mode = Options::Mode::Port;
-        options.port = port;
-    } else if (virtualOption->count()) {
-        options.mode = Options::Mode::Virtual;
-        options.virtualPath = virtualPath;
-    } else if (tcpOption->count()) {
-        options.mode = Options::Mode::Tcp;
-        if (!ParseEndpoint(tcp, options.tcp)) return usage("--tcp: " + Shown(tcp) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
-    } else {
-        options.mode = Options::Mode::ListPorts;
-    }
-    if (app.count("--protocol")) {
-        if (!FindProtocol(protocol))
-            return usage("--protocol: " + Shown(protocol) + " is none of " + ProtocolNameList());
-        options.protocol = protocol;
-    }
-    if (app.count("--line")) {
-        std::string error;
-        options.line = ParseLine(line, FindProtocol(options.protocol)->DefaultLine(), &error);
-        if (!options.line) return usage("--line: " + Shown(error));
-    }
-    Tunables tunables{options.scale, options.protocols};
-    FaultChange faults;
-    for (const std::string& assignment : sets) {
-        const std::size_t equals = assignment.find('=');
-        if (equals != std::string::npos) {
-            const auto fault = ApplyFaultSetting(std::string_view(assignment).substr(0, equals),
-                                                 std::string_view(assignment).substr(equals + 1), faults);
-            if (fault && !fault->empty()) return usage("--set: " + Shown(*fault));
-            if (fault) continue;
-        }
-        if (const std::string error = ApplySetting(assignment, tunables); !error.empty())
-            return usage("--set: " + Shown(error) +
-                         (error.rfind("no setting ", 0) == 0 ? ", and the faults' " + FaultSettingNames() : ""));
-    }
-    options.faults = faults.AppliedTo(options.faults);
-    if (app.count("--seed")) {
-        std::uint64_t value = 0;
-        const auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
-        if (seed.empty() || error != std::errc() || end != seed.data() + seed.size())
-            return usage("--seed: " + Shown(seed) + " is not a whole number from 0 to 18446744073709551615");
-        options.seed = value;
-    }
-    options.scale = tunables.scale;
-    options.protocols = tunables.protocols;
-    if (const std::optional<int> refused = ParseScale(app, unit, capacity, division, options.scale, usage))
-        return refused;
-    if (!weight.empty() || app.count("--weight")) {
-        const int maxGrams = MaxGramsUnder(RuntimeState(RuntimeSettingsOf(options)), options.protocol);
-        const auto grams = ParseKilograms(weight, maxGrams);
-        if (!grams) return usage("--weight: " + Shown(weight) + " is not a weight of " + LoadRange(maxGrams));
-        options.grams = *grams;
-    }
-
-    if (app.count("--separator")) {
-        if (separator == "point") options.separator = '.';
-        else if (separator == "comma") options.separator = ',';
-        else return usage("--separator: " + Shown(separator) + " is neither point nor comma");
-    }
-    options.log = logOption->count() > 0 || logFormatOption->count() > 0;
-    if (logFormatOption->count()) {
-        if (logFormat == "json") options.logFormat = TrafficLog::Format::Json;
-        else if (logFormat == "text") options.logFormat = TrafficLog::Format::Text;
-        else return usage("--log-format: " + Shown(logFormat) + " is neither text nor json");
-    }
-    if (controlOption->count()) {
-        Endpoint endpoint;
-        if (!ParseEndpoint(control, endpoint))
-            return usage("--control: " + Shown(control) + " is not [ADDRESS:]PORT with a port from 0 to 65535");
-        options.control = endpoint;
-    }
-    options.panel = panel;
-    if (panel && !options.control) options.control = Endpoint{};
-    if (app.count("--scenario")) {
-        if (scenario.empty()) return usage("--scenario: needs a file");
-        std::string error;
-        options.scenario = LoadScenario(scenario, RuntimeState(RuntimeSettingsOf(options)), error);
-        if (!options.scenario) return usage("--scenario: " + error);
-    }
+    // In this order: each may need what those before it read.
+    for (const auto reader : {ReadMode, ReadProtocol, ReadScale, ReadWeight, ReadOutput, ReadExtras})
+        if (const auto refused = reader(app, given, options, usage)) return refused;
     return std::nullopt;
 }
 

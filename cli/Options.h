@@ -25,7 +25,8 @@ struct Endpoint {
     unsigned short port = 0;
 };
 
-// Reads "[ADDRESS:]PORT" ("5000", "0.0.0.0:5000", "[::1]:5000"); false when malformed.
+// Reads "[ADDRESS:]PORT" ("5000", "0.0.0.0:5000", "[::1]:5000", "localhost:5000");
+// false when malformed or the address is none ParseListenAddress takes.
 bool ParseEndpoint(const std::string& text, Endpoint& endpoint);
 
 struct Options {
@@ -48,6 +49,7 @@ struct Options {
     ProtocolSettings protocols;        // --set
     FaultSettings faults;              // --set
     std::optional<std::uint64_t> seed;  // --seed
+    bool quitOnEof = false;            // --quit-on-eof
 };
 
 // How the scale the options ask for starts.

@@ -2,7 +2,9 @@
 
 #include "Commands.h"
 
+#include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <sstream>
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 // Far beyond any test, and small enough to hold in milliseconds.
 constexpr long long LongestScenario = 1'000'000'000;  // ms
 constexpr std::size_t LargestFile = 1 << 20;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // "12", "1.5", "0.250": seconds with at most three decimals, as milliseconds.
 std::optional<long long> ParseSeconds(const std::string& text) {
@@ -35,17 +38,43 @@ std::optional<long long> ParseSeconds(const std::string& text) {
     return ms;
 }
 
-}  // namespace
-
-std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start, std::string& error) {
+// The whole of `file` when it is a file of at most LargestFile bytes; the
+// size is known before anything is read, where the system tells it, and
+// never more than that is read (a device, a pipe).
+bool ReadSmallFile(const std::string& file, std::string& content, std::string& error) {
+    std::error_code ignored;
+    const auto status = std::filesystem::status(file, ignored);
+    if (std::filesystem::is_directory(status)) {
+        error = file + ": a directory, not a file of timed commands";
+        return false;
+    }
+    const std::string tooLarge = file + ": larger than 1 MiB";
+    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(file, ignored) > LargestFile &&
+        !ignored) {
+        error = tooLarge;
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "can't read " + file;
-        return std::nullopt;
+        return false;
     }
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    return ReadScenario(file, whole.str(), std::move(start), error);
+    content.resize(LargestFile + 1);
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    if (content.size() > LargestFile) {
+        error = tooLarge;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Scenario> LoadScenario(const std::string& file, RuntimeState start, std::string& error) {
+    std::string whole;
+    if (!ReadSmallFile(file, whole, error)) return std::nullopt;
+    return ReadScenario(file, whole, std::move(start), error);
 }
 
 std::optional<Scenario> ReadScenario(const std::string& file, const std::string& content, RuntimeState start,
@@ -54,8 +83,10 @@ std::optional<Scenario> ReadScenario(const std::string& file, const std::string&
         error = file + ": larger than 1 MiB";
         return std::nullopt;
     }
+    // An editor's byte-order mark is no part of the first step.
+    const std::size_t skipped = content.rfind(ByteOrderMark, 0) == 0 ? ByteOrderMark.size() : 0;
     Scenario scenario{file, {}};
-    std::istringstream lines(content);
+    std::istringstream lines(content.substr(skipped));
     std::string text;
     bool quit = false;
     auto fail = [&](int number, const std::string& why) {

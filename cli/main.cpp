@@ -11,6 +11,7 @@
 #include "Flicker.h"
 #include "HostWatch.h"
 #include "LineBacklog.h"
+#include "ListenAddress.h"
 #include "LiveFeed.h"
 #include "OpenAdvice.h"
 #include "Options.h"
@@ -19,13 +20,13 @@
 #include "ScaleControl.h"
 #include "ScaleRuntime.h"
 #include "ScenarioDesk.h"
+#include "StandardStreams.h"
 #include "StopRequests.h"
 #include "TcpPort.h"
 #include "TrafficLog.h"
 #include "VirtualPair.h"
 #include "uPuertos.h"
 
-#include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <chrono>
 #include <cstdio>
@@ -45,13 +46,14 @@ void Print(const std::string& line) {
     std::fflush(stdout);
 }
 
-void Fail(const std::string& message) { std::cerr << Program << ": " << message << '\n'; }
+// What the scale answers on stdout and logs on stderr, each written by a
+// thread of its own: neither stream can hold up the host's replies.
+struct Output {
+    LineBacklog answers;
+    LineBacklog log;
+};
 
-bool IsLoopback(const std::string& address) {
-    boost::system::error_code error;
-    const auto ip = boost::asio::ip::make_address(address, error);
-    return !error && ip.is_loopback();
-}
+void Fail(const std::string& message) { std::cerr << Program << ": " << message << '\n'; }
 
 void WarnIfReachable(const char* option, const std::string& address) {
     if (!IsLoopback(address))
@@ -105,7 +107,7 @@ int ListPorts() {
 }
 
 // Answers until asked to end; the exit status.
-int Serve(const Options& options, TrafficLog& log) {
+int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     ConsoleLoop loop;
     // From the start, so that a request to end never leaves a link behind.
     StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
@@ -207,11 +209,16 @@ int Serve(const Options& options, TrafficLog& log) {
 
     DueTimer due(loop.Context(), runtime);
     commands.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
-    ConsoleInput input(loop.Context(), [&commands](const std::string& line) { Print(commands.Execute(line)); });
+    ConsoleInput input(loop.Context(),
+                       {[&commands, &answers](const std::string& line) { answers.Add(commands.Execute(line)); },
+                        [&answers](std::chrono::milliseconds limit) { return answers.Drain(limit); },
+                        [&loop, &options] {
+                            if (options.quitOnEof) loop.Quit();
+                        }});
     const bool faulty = options.seed || !options.faults.Perfect() || (options.scenario && options.scenario->faults);
     const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
-    Print("ready " + runtime.Location().shown + (control ? " control " + control->Address() : "") +
-          (panel.empty() ? "" : " panel " + panel) + (faulty ? " seed " + std::to_string(random.Seed()) : ""));
+    answers.Add("ready " + runtime.Location().shown + (control ? " control " + control->Address() : "") +
+                (panel.empty() ? "" : " panel " + panel) + (faulty ? " seed " + std::to_string(random.Seed()) : ""));
     if (!panel.empty())
         if (const std::string error = OpenInBrowser(panel); !error.empty())
             Fail("warning: --panel: " + error + "; open " + panel + " yourself");
@@ -225,20 +232,27 @@ int Serve(const Options& options, TrafficLog& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenClosedStandardStreams();
     const auto start = std::chrono::steady_clock::now();
     Options options;
     if (const auto status = ParseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
     if (options.mode == Options::Mode::ListPorts) return ListPorts();
 
     const TrafficLog::Format format = options.logFormat;
-    LineBacklog backlog(WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); });
-    TrafficLog log(backlog, format, options.log, start);
-    const int status = Serve(options, log);
-    // The port is free and the link gone by now: a stderr that nobody reads
-    // must not keep the program alive.
-    if (!backlog.Drain(std::chrono::seconds(1))) {
-        std::fflush(stdout);
-        std::_Exit(status);
-    }
+    Output output{{WriteToStandardOutput,
+                   [](std::uint64_t n) {
+                       return "error: dropped " + std::to_string(n) + " answers that stdout couldn't take in time";
+                   }},
+                  {WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); }}};
+    TrafficLog log(output.log, format, options.log, start);
+    const int status = Serve(options, output.answers, log);
+    // The port is free and the link gone by now: a stdout or stderr that
+    // nobody reads must not keep the program alive.
+    // Half a second for both, so that a signal ends it within a second.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const auto left = [end] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    };
+    if (!output.answers.Drain(left()) || !output.log.Drain(left())) std::_Exit(status);
     return status;
 }

@@ -20,7 +20,9 @@ class VirtualPair final : public SerialPort {
 public:
     // `linkPath`, when given, becomes a symbolic link to the host's end for
     // the pair's life. Anything already there is kept and refused, except a
-    // link to a pseudo-terminal that is gone (left by a run that was killed).
+    // link left by a run that was killed: one to a pseudo-terminal that is
+    // gone, that was free until this pair took it, or that the small file
+    // beside the link (".NAME.owner") says a run now ended made.
     explicit VirtualPair(const std::string& linkPath = {});
     ~VirtualPair() override;
     VirtualPair(const VirtualPair&) = delete;

@@ -1,6 +1,8 @@
 #include "TcpPort.h"
 
+#include "ListenAddress.h"
 #include "ListeningPort.h"
+#include "SocketErrorText.h"
 #include "SocketWait.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -36,6 +38,10 @@ struct TcpPort::Impl {
     std::mutex mutex;
     std::optional<tcp::socket> host;
     std::string hostName;
+    // The rest of a reply the host's side took only part of: it goes out
+    // before anything else, so that the host never gets half a reply
+    // spliced onto the next.
+    std::string unsent;
     tcp::endpoint bound;
     // A worker blocked on the listener holds it (and its address) even once
     // closed, and a socket closed under a wait on Windows never wakes it: the
@@ -58,11 +64,21 @@ struct TcpPort::Impl {
         host->shutdown(tcp::socket::shutdown_both, ignored);
         host->close(ignored);
         host.reset();
+        unsent.clear();
         Say(HostEvent::Left, "tcp: host " + hostName + " " + why);
         if (onHostLeft) {
             leftUnhandled = true;
             onHostLeft();
         }
+    }
+
+    // Sends what it can of a reply begun before; true when none is left.
+    bool SendUnsent() {
+        if (unsent.empty()) return true;
+        boost::system::error_code error;
+        const std::size_t n = host->write_some(asio::buffer(unsent), error);
+        unsent.erase(0, error ? 0 : n);
+        return unsent.empty();
     }
 
     // Bytes the host has sent; false when it has left, which drops it.
@@ -78,7 +94,7 @@ struct TcpPort::Impl {
             if (!error) count = host->available(error);
         }
         if (error) {
-            Drop(error == asio::error::eof ? "disconnected" : "lost: " + error.message());
+            Drop(error == asio::error::eof ? "disconnected" : "lost: " + SocketErrorText(error));
             return false;
         }
         return true;
@@ -95,7 +111,7 @@ struct TcpPort::Impl {
         } catch (const boost::system::system_error& e) {
             boost::system::error_code ignored;
             acceptor.close(ignored);
-            throw ETcpPort("can't listen on " + Text(endpoint) + ": " + e.code().message());
+            throw ETcpPort("can't listen on " + Text(endpoint) + ": " + SocketErrorText(e.code()));
         }
     }
 
@@ -129,9 +145,8 @@ struct TcpPort::Impl {
 TcpPort::TcpPort(const std::string& address, unsigned short port, EventHandler onEvent)
     : FImpl(std::make_unique<Impl>()) {
     FImpl->onEvent = std::move(onEvent);
-    boost::system::error_code error;
-    const asio::ip::address ip = asio::ip::make_address(address, error);
-    if (error) throw ETcpPort(address + " is no IP address");
+    asio::ip::address ip;
+    if (!ParseListenAddress(address, ip)) throw ETcpPort(address + " is no IP address");
     FImpl->Listen(tcp::endpoint(ip, port));
 }
 
@@ -179,6 +194,7 @@ bool TcpPort::BytesWaiting(THandle, std::size_t& count) {
     std::lock_guard lock(FImpl->mutex);
     FImpl->AcceptWaiting();
     count = 0;
+    if (FImpl->host) FImpl->SendUnsent();
     if (FImpl->host && !FImpl->Waiting(count)) count = 0;
     return true;
 }
@@ -190,7 +206,7 @@ bool TcpPort::Read(THandle, char* buffer, std::size_t count, std::size_t& done) 
     boost::system::error_code error;
     done = FImpl->host->read_some(asio::buffer(buffer, count), error);
     if (error) {
-        if (error != asio::error::would_block) FImpl->Drop("lost: " + error.message());
+        if (error != asio::error::would_block) FImpl->Drop("lost: " + SocketErrorText(error));
         done = 0;
         return false;
     }
@@ -204,10 +220,12 @@ bool TcpPort::Lost(THandle) {
 
 void TcpPort::Write(THandle, const std::string& bytes) {
     std::lock_guard lock(FImpl->mutex);
-    if (!FImpl->host || FImpl->leftUnhandled) return;
-    // Non-blocking, as on a serial port: what the host's side can't take now is dropped.
+    // Non-blocking, as on a serial port: a reply the host's side can't take
+    // now is dropped whole; one it takes in part is finished later.
+    if (!FImpl->host || FImpl->leftUnhandled || !FImpl->SendUnsent()) return;
     boost::system::error_code error;
-    FImpl->host->write_some(asio::buffer(bytes), error);
+    const std::size_t n = FImpl->host->write_some(asio::buffer(bytes), error);
+    if (!error && n < bytes.size()) FImpl->unsent.assign(bytes, n);
 }
 
 void TcpPort::Close(THandle) {

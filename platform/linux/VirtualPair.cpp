@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,19 +23,53 @@ std::string LinkTarget(const std::string& path) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
-// A link we may replace: one to a pseudo-terminal that no longer exists.
-bool IsLeftOver(const std::string& path) {
-    struct stat own{};
-    if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return false;
-    if (LinkTarget(path).rfind("/dev/pts/", 0) != 0) return false;
-    struct stat target{};
-    return ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
+// Beside each link we make, a small file names the run that made it and
+// where the link pointed: ".scale.owner" for "scale".
+std::string OwnerFile(const std::string& link) {
+    const std::size_t slash = link.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return link.substr(0, base) + "." + link.substr(base) + ".owner";
 }
 
-void MakeLink(const std::string& target, const std::string& path) {
+void WriteOwner(const std::string& link, const std::string& target) {
+    // Never through a link someone put there.
+    const int fd = ::open(OwnerFile(link).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;  // without it a killed run's link is only taken over as before
+    const std::string text = std::to_string(::getpid()) + ' ' + target + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
+    ::close(fd);
+}
+
+// The run named beside `link` has ended, and the link still points where it left it.
+bool OwnerIsGone(const std::string& link, const std::string& target) {
+    std::ifstream in(OwnerFile(link));
+    long pid = 0;
+    std::string recorded;
+    if (!(in >> pid >> recorded) || pid <= 0 || recorded != target) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A link we may replace: one to a pseudo-terminal that no longer exists, to
+// the one just made for us, or one whose run has ended. The system gives a
+// freed pseudo-terminal's number to the next that asks, so a run killed
+// before it could remove its link leaves it pointing at a terminal that is
+// back: at this run's own host end, or at anyone else's.
+bool IsLeftOver(const std::string& path, int ourHostEnd) {
+    struct stat own{};
+    if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return false;
+    const std::string pointsAt = LinkTarget(path);
+    if (pointsAt.rfind("/dev/pts/", 0) != 0) return false;
+    struct stat target{};
+    if (::stat(path.c_str(), &target) != 0) return errno == ENOENT;
+    struct stat ours{};
+    if (::fstat(ourHostEnd, &ours) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == ours.st_rdev) return true;
+    return OwnerIsGone(path, pointsAt);
+}
+
+void MakeLink(const std::string& target, const std::string& path, int ourHostEnd) {
     if (::symlink(target.c_str(), path.c_str()) == 0) return;
     if (errno != EEXIST) throw EVirtualPair(Reason("can't make the link " + path));
-    if (!IsLeftOver(path))
+    if (!IsLeftOver(path, ourHostEnd))
         throw EVirtualPair(path + " already exists; it is left as it is (remove it or choose another path)");
     // Made aside and renamed over, so the path never points nowhere or elsewhere.
     const std::string aside = path + ".new" + std::to_string(::getpid());
@@ -73,7 +110,10 @@ void VirtualPair::Make() {
             ::cfsetospeed(&tio, B9600);
             ::tcsetattr(slave, TCSANOW, &tio);
         }
-        if (!FLinkPath.empty()) MakeLink(FHostEnd, FLinkPath);
+        if (!FLinkPath.empty()) {
+            MakeLink(FHostEnd, FLinkPath, slave);
+            WriteOwner(FLinkPath, FHostEnd);
+        }
     } catch (...) {
         if (FHostHeld != INVALID_HANDLE_VALUE) ::close(static_cast<int>(FHostHeld));
         FHostHeld = INVALID_HANDLE_VALUE;
@@ -88,7 +128,10 @@ VirtualPair::~VirtualPair() { Unplug(); }
 void VirtualPair::Unplug() {
     if (!Plugged()) return;
     // Only our own link: whatever took its place since is left alone.
-    if (!FLinkPath.empty() && LinkTarget(FLinkPath) == FHostEnd) ::unlink(FLinkPath.c_str());
+    if (!FLinkPath.empty() && LinkTarget(FLinkPath) == FHostEnd) {
+        ::unlink(FLinkPath.c_str());
+        ::unlink(OwnerFile(FLinkPath).c_str());
+    }
     // The master's close is the hang-up: the host's reads fail with EIO from now on.
     ::close(static_cast<int>(FHostHeld));
     ::close(static_cast<int>(FOurEnd));

@@ -11,23 +11,25 @@ bool Set(const char* variable) {
     return value && *value;
 }
 
-// Whether an X server takes a connection, as Qt's X11 platform will ask.
-bool Connects(const char* display) {
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool connected = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return connected;
-}
-
 }  // namespace
 
-std::string MissingDisplay(const std::string& program) {
-    if (Set("QT_QPA_PLATFORM") || Set("WAYLAND_DISPLAY")) return {};
-    std::string why;
-    if (!Set("DISPLAY")) why = "DISPLAY and WAYLAND_DISPLAY are not set";
-    else if (!Connects(std::getenv("DISPLAY")))
-        why = "can't connect to the X display \"" + std::string(std::getenv("DISPLAY")) + "\"";
-    else return {};
+QtDisplayCheck::QtDisplayCheck() {
+    if (Set("QT_QPA_PLATFORM") || Set("WAYLAND_DISPLAY")) return;
+    if (!Set("DISPLAY")) {
+        FMissing = "DISPLAY and WAYLAND_DISPLAY are not set";
+        return;
+    }
+    // As Qt's X11 platform will ask.
+    FHeld = xcb_connect(std::getenv("DISPLAY"), nullptr);
+    if (xcb_connection_has_error(FHeld) != 0)
+        FMissing = "can't connect to the X display \"" + std::string(std::getenv("DISPLAY")) + "\"";
+}
+
+QtDisplayCheck::~QtDisplayCheck() {
+    if (FHeld) xcb_disconnect(FHeld);
+}
+
+std::string NoDisplayMessage(const std::string& program, const std::string& why) {
     return program + ": no display found (" + why + ").\n" +
            "The window needs a graphical desktop: start it from one, over ssh -X, or under xvfb-run.\n" +
            "On a machine without a display, use the command-line program instead: simbalanza-cli --help\n";

@@ -4,6 +4,7 @@
 #include "QtDisplayLoss.h"
 #include "QtEndRequests.h"
 #include "QtMainThreadWaker.h"
+#include "QtStartWithoutAbort.h"
 #include "WidgetSet.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QSlider>
+
+#include <csignal>
 
 std::unique_ptr<TFormWindow> MakeQtFormWindow(const TFormDescription& d, TObject& sender, QtEventSink sink);
 
@@ -76,6 +79,12 @@ private:
 
 std::unique_ptr<TWidgetSet> CreateWidgetSet(int& argc, char** argv) {
     const std::string program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString() : "simbalanza";
-    if (std::string missing = MissingDisplay(program); !missing.empty()) throw ENoDisplay(missing);
+    // An X server that drops the connection as we write to it (in its reset,
+    // or gone) is a lost display for xcb to report, not a reason to be killed.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Held until Qt has its own connection, which the widget set makes.
+    const QtDisplayCheck display;
+    if (!display.Missing().empty()) throw ENoDisplay(NoDisplayMessage(program, display.Missing()));
+    const QtStartWithoutAbort start(program);
     return std::make_unique<QtWidgetSet>(argv);
 }

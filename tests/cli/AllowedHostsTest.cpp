@@ -66,18 +66,4 @@ TEST(AllowedHosts, AcceptsTheServersOwnNamesAndNoOther) {
     EXPECT_TRUE(AllowedHosts(ip::make_address("127.0.0.1"), 80).AcceptsHost("localhost"));
 }
 
-TEST(AllowedHosts, TellsLoopbackAddressesFromTheRest) {
-    struct Case {
-        const char* address;
-        bool loopback;
-    };
-    const Case cases[] = {
-        {"127.0.0.1", true}, {"127.8.9.10", true}, {"localhost", true}, {"LocalHost", true},
-        {"::1", true},       {"[::1]", true},      {"0.0.0.0", false},  {"::", false},
-        {"192.168.1.5", false}, {"[192.168.1.5]", false}, {"scale-pc", false}, {"", false},
-        {"127.0.0.1:8080", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsLoopback(c.address), c.loopback) << c.address;
-}
-
 }  // namespace

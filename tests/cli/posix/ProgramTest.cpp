@@ -14,7 +14,9 @@
 #include <regex>
 #include <string>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,19 +28,6 @@ class Program : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
 };
-
-// A TCP port nobody listens on now, found by binding 0 and letting it go.
-unsigned short FreeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    socklen_t size = sizeof at;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-    ::close(fd);
-    return ntohs(at.sin_port);
-}
 
 bool Listening(unsigned short port) {
     try {
@@ -55,6 +44,8 @@ TEST_F(Program, ABadCommandLineIsRefusedInOneLineAndOpensNothing) {
     const unsigned short tcp = FreeTcpPort();
     const std::string port = std::to_string(tcp);
     const std::string weightRange = "0 to 15.000 kg, at most three decimals, '.' or ','";
+    const std::string endpoint =
+        "[ADDRESS:]PORT with an IP address (127.0.0.1, [::1]) or localhost and a port from 0 to 65535 (see --help)";
     const struct {
         std::vector<std::string> args;
         std::string message;  // the whole line, or its start when it ends in "..."
@@ -70,8 +61,17 @@ TEST_F(Program, ABadCommandLineIsRefusedInOneLineAndOpensNothing) {
         {{"--tcp", port, "--port"}, "--port: takes one value, a port name as --list-ports shows it (see --help)"},
         {{"--tcp", port, "--separator", "dot"}, "--separator: dot is neither point nor comma (see --help)"},
         {{"--tcp", port, "--log-format", "xml"}, "--log-format: xml is neither text nor json (see --help)"},
-        {{"--tcp", port, "--control", "localhost"}, "--control: localhost is not [ADDRESS:]PORT with a port from 0 to 65535 (see --help)"},
-        {{"--tcp", "70000"}, "--tcp: 70000 is not [ADDRESS:]PORT with a port from 0 to 65535 (see --help)"},
+        {{"--tcp", port, "--control", "localhost"}, "--control: localhost is not " + endpoint},
+        {{"--tcp", "70000"}, "--tcp: 70000 is not " + endpoint},
+        // Addresses some systems read otherwise: refused before any warning.
+        {{"--tcp", "127.1:" + port}, "--tcp: 127.1:" + port + " is not " + endpoint},
+        {{"--tcp", "2130706433:" + port}, "--tcp: 2130706433:" + port + " is not " + endpoint},
+        {{"--tcp", "0127.0.0.1:" + port}, "--tcp: 0127.0.0.1:" + port + " is not " + endpoint},
+        {{"--tcp", "0x0:" + port}, "--tcp: 0x0:" + port + " is not " + endpoint},
+        {{"--tcp", "[127.0.0.1]:" + port}, "--tcp: [127.0.0.1]:" + port + " is not " + endpoint},
+        {{"--tcp", "scale-pc:" + port}, "--tcp: scale-pc:" + port + " is not " + endpoint},
+        {{"--tcp", port, "--control", "0x7f.1:0"}, "--control: 0x7f.1:0 is not " + endpoint},
+        {{"--tcp", port, "--control", "[fe80::1%eth0]:0"}, "--control: [fe80::1%eth0]:0 is not " + endpoint},
         {{"--tcp", port, "--virtual", link}, "give one of --port, --virtual, --tcp or --list-ports (see --help)"},
         {{"--weight", "1"}, "give one of --port, --virtual, --tcp or --list-ports (see --help)"},
         {{"--tcp", port, "--bogus"}, "..."},
@@ -161,13 +161,37 @@ TEST_F(Program, EndOfInputIsNoCommandAndQuitEnds) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("other"))));
 }
 
+TEST_F(Program, WithQuitOnEofTheEndOfInputEndsItAsQuitDoesAfterTheLastAnswer) {
+    const Scratch scratch;
+    const unsigned short tcp = FreeTcpPort();
+    const std::vector<std::string> cases[] = {
+        {"--virtual", scratch.Path("scale"), "--quit-on-eof"},
+        {"--quit-on-eof", "--tcp", std::to_string(tcp)},
+    };
+    for (const auto& args : cases) {
+        Cli cli(args);
+        ASSERT_TRUE(cli.Ready()) << args[0];
+        // The harness's last line, without its end, as a harness that dies leaves it.
+        cli.Process().Send("weight 1.5\nweight 2");
+        cli.Process().CloseInput();
+        EXPECT_EQ(cli.Process().ReadLine().value_or("").rfind("ok grams=1500 ", 0), 0u) << args[0];
+        EXPECT_EQ(cli.Process().ReadLine().value_or("").rfind("ok grams=2000 ", 0), 0u) << args[0];
+        EXPECT_EQ(cli.Process().Wait(5s), 0) << args[0];
+        EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("scale")))) << args[0];
+        EXPECT_FALSE(Listening(tcp)) << args[0];
+    }
+}
+
 TEST_F(Program, AnExistingPathIsLeftAsItIsAndRefused) {
     const Scratch scratch;
     const std::string file = scratch.Path("file");
     std::ofstream(file) << "keep me";
     fs::create_symlink("/etc/hostname", scratch.Path("elsewhere"));
     fs::create_directory(scratch.Path("folder"));
-    for (const char* name : {"file", "elsewhere", "folder"}) {
+    // Another program's pseudo-terminal, in use.
+    PtyPair other;
+    fs::create_symlink(other.DevicePath(), scratch.Path("terminal"));
+    for (const char* name : {"file", "elsewhere", "folder", "terminal"}) {
         const std::string path = scratch.Path(name);
         const auto before = fs::symlink_status(path).type();
         Cli cli({"--virtual", path});
@@ -192,6 +216,66 @@ TEST_F(Program, ALinkLeftByAKilledRunIsTakenOver) {
     ASSERT_TRUE(where);
     EXPECT_EQ(fs::read_symlink(link), *where);
     EXPECT_EQ(Host::Terminal(link).Ask("$"), "000.000\r");
+}
+
+// A pid that no process has now.
+pid_t EndedPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(Program, ALinkToATerminalInUseIsTakenOverOnlyWhenItsRunHasEnded) {
+    // The killed run's terminal went to another program since.
+    PtyPair other;
+    const pid_t ended = EndedPid();
+    const struct {
+        const char* what;
+        std::string owner;  // the file beside the link; empty: none
+        bool takenOver;
+    } cases[] = {
+        {"its run ended", std::to_string(ended) + " " + other.DevicePath() + "\n", true},
+        {"no owner file", "", false},
+        {"its run still runs", std::to_string(::getpid()) + " " + other.DevicePath() + "\n", false},
+        {"it pointed elsewhere then", std::to_string(ended) + " /dev/pts/999999\n", false},
+        {"an owner file that says nothing", "scale\n", false},
+    };
+    for (const auto& c : cases) {
+        const Scratch scratch;
+        const std::string link = scratch.Path("scale");
+        fs::create_symlink(other.DevicePath(), link);
+        if (!c.owner.empty()) std::ofstream(scratch.Path(".scale.owner")) << c.owner;
+        Cli cli({"--virtual", link});
+        if (c.takenOver) {
+            const auto where = cli.Ready();
+            ASSERT_TRUE(where) << c.what << ": " << cli.ErrorLine(100ms).value_or("");
+            EXPECT_EQ(fs::read_symlink(link), *where) << c.what;
+            EXPECT_EQ(cli.Command("quit"), "ok quit") << c.what;
+            EXPECT_EQ(cli.Process().Wait(5s), 0) << c.what;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << c.what;
+            EXPECT_FALSE(fs::exists(scratch.Path(".scale.owner"))) << c.what << ": the end removes both";
+        } else {
+            EXPECT_EQ(cli.Process().Wait(5s), 1) << c.what;
+            EXPECT_EQ(fs::read_symlink(link), other.DevicePath()) << c.what;
+        }
+    }
+}
+
+TEST_F(Program, TheNextRunTakesOverTheLinkOfARunKilledJustBefore) {
+    const Scratch scratch;
+    const std::string link = scratch.Path("scale");
+    for (int round = 0; round < 5; ++round) {
+        // The freed pseudo-terminal usually comes back to the next run.
+        Cli cli({"--virtual", link});
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where) << "round " << round << ": " << cli.ErrorLine(100ms).value_or("");
+        EXPECT_EQ(fs::read_symlink(link), *where) << "round " << round;
+        EXPECT_EQ(Host::Terminal(link).Ask("$"), "000.000\r") << "round " << round;
+        cli.Process().Signal(SIGKILL);
+        ASSERT_TRUE(cli.Process().Wait(5s));
+        ASSERT_TRUE(fs::is_symlink(link)) << "round " << round << ": a killed run leaves its link";
+    }
 }
 
 TEST_F(Program, SignalsFreeThePortRemoveTheLinkAndEndWithZero) {
@@ -299,6 +383,26 @@ TEST_F(Program, AnAddressInUseEndsWithTheReasonAndAnOpenAddressIsWarnedOf) {
     second.ErrorLine();  // the warning
     EXPECT_EQ(second.ErrorLine(), "simbalanza-cli: can't listen on 0.0.0.0:" + port + ": Address already in use");
     EXPECT_FALSE(second.Process().ReadLine(100ms));
+}
+
+TEST_F(Program, LoopbackAddressesHoweverWrittenAreServedWithoutAWarning) {
+    const std::vector<std::string> cases[] = {
+        {"--tcp", "localhost:0"},
+        {"--tcp", "LOCALHOST:0"},
+        {"--tcp", "[::ffff:127.0.0.1]:0"},
+        {"--tcp", "0", "--control", "localhost:0"},
+        {"--tcp", "0", "--control", "[::ffff:127.0.0.1]:0"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        Cli cli(args);
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where) << shown << ": " << cli.ErrorLine(100ms).value_or("");
+        EXPECT_FALSE(cli.ErrorLine(200ms)) << shown << ": no warning";
+        const std::string tcp = where->substr(0, where->find(' '));
+        EXPECT_EQ(Host::Tcp(tcp).Ask("$"), "000.000\r") << shown;
+    }
 }
 
 TEST_F(Program, AHostThatLeavesNeverTurnsAwayTheOneRightAfterIt) {

@@ -421,6 +421,36 @@ TEST_F(ProtocolProgram, AWrongScenarioLineIsAUsageErrorWithItsFileAndLine) {
     EXPECT_EQ(missing.ErrorLine(1s), "simbalanza-cli: --scenario: can't read " + scratch.Path("none") + " (see --help)");
 }
 
+TEST_F(ProtocolProgram, AScenarioThatIsNoSmallFileIsRefusedBeforeItIsRead) {
+    const Scratch scratch;
+    std::filesystem::create_directory(scratch.Path("folder"));
+    // Sparse: nothing of it is on the disk.
+    std::filesystem::resize_file((std::ofstream(scratch.Path("huge")), scratch.Path("huge")), 4ull << 30);
+    std::ofstream(scratch.Path("just over")) << std::string((1 << 20) + 1, '#');
+    const struct {
+        std::string file;
+        std::string message;  // after "FILE: "
+    } cases[] = {
+        {scratch.Path("folder"), "a directory, not a file of timed commands"},
+        {scratch.Path("huge"), "larger than 1 MiB"},
+        {"/dev/zero", "larger than 1 MiB"},
+        {scratch.Path("just over"), "larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        Cli cli({"--tcp", "0", "--scenario", c.file});
+        EXPECT_EQ(cli.Process().Wait(2s), 2) << c.file;
+        EXPECT_EQ(cli.ErrorLine(1s), "simbalanza-cli: --scenario: " + c.file + ": " + c.message + " (see --help)");
+    }
+}
+
+TEST_F(ProtocolProgram, AScenarioMayStartWithAByteOrderMark) {
+    const Scratch scratch;
+    std::ofstream(scratch.Path("marked")) << "\xEF\xBB\xBF" "0.1 quit\n";
+    Cli cli({"--tcp", "0", "--scenario", scratch.Path("marked")});
+    ASSERT_TRUE(cli.Ready()) << cli.ErrorLine(100ms).value_or("");
+    EXPECT_EQ(cli.Process().Wait(5s), 0);
+}
+
 // What host drivers written from the manuals send, each answered as the
 // manual has it; the scale made on the command line, loads in kilograms.
 TEST_F(ProtocolProgram, WhatHostDriversSendFromTheManualsIsAnsweredAsTheManualsSay) {

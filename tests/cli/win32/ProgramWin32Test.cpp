@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <regex>
@@ -115,6 +116,7 @@ public:
         Send(line + "\n");
         return Line().value_or("(no answer)");
     }
+    void Terminate() { ::TerminateProcess(FInfo.hProcess, 99); }
     // The exit code once it ended within `limit`; -1 otherwise.
     long EndsWithin(std::chrono::milliseconds limit) {
         if (::WaitForSingleObject(FInfo.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return -1;
@@ -255,6 +257,57 @@ TEST_F(ProgramWin32, OneTcpHostAtATimeAndTheLog) {
     }
     TcpHost next(*where);
     EXPECT_EQ(next.Ask("$"), "002.250\r");
+}
+
+TEST_F(ProgramWin32, NeitherAStdoutNobodyReadsNorAFloodOfCommandsHoldsUpTheHost) {
+    Cli cli({"--tcp", "0"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    // From here stdout is never read; stdin gets commands as fast as it takes them.
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const std::string lines = [] {
+            std::string text;
+            for (int i = 0; i < 1000; ++i) text += "status\n";
+            return text;
+        }();
+        while (!stop) cli.Send(lines);
+    });
+    TcpHost host(*where);
+    EXPECT_TRUE(host.Connected());
+    const auto end = Clock::now() + 3s;
+    int answered = 0;
+    while (host.Connected() && Clock::now() < end) {
+        const std::string reply = host.Ask("$", 8);
+        if (reply != "000.000\r") {
+            ADD_FAILURE() << "after " << answered << " answers: \"" << reply << "\"";
+            break;
+        }
+        ++answered;
+    }
+    // The writer's pipe breaks once the program is gone.
+    stop = true;
+    cli.Terminate();
+    flood.join();
+}
+
+TEST_F(ProgramWin32, AnAddressInUseIsRefusedInWords) {
+    Cli first({"--tcp", "0", "--control", "127.0.0.1:0"});
+    const auto ready = first.Ready();
+    ASSERT_TRUE(ready);
+    const std::string tcp = ready->substr(0, ready->find(' '));
+    const std::string control = ready->substr(ready->rfind(' ') + 1);
+    const struct {
+        std::vector<std::string> args;
+        std::string address;
+    } cases[] = {{{"--tcp", tcp}, tcp}, {{"--tcp", "0", "--control", control}, control}};
+    for (const auto& c : cases) {
+        Cli second(c.args);
+        const std::string said = second.ErrorLine().value_or("");
+        EXPECT_NE(said.find("can't listen on " + c.address + ": "), std::string::npos) << said;
+        EXPECT_EQ(said.find("Unknown error"), std::string::npos) << said;
+        EXPECT_EQ(second.EndsWithin(5s), 1) << said;
+    }
 }
 
 // What arrives within `limit` until `needle` is among it (or the peer closes).

@@ -3,6 +3,7 @@
 // calls for, and leaves its port free.
 #include "ChildProcess.h"
 #include "PtyPair.h"
+#include "XServer.h"
 #include "uEnlace.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// An X server of its own, which the test may kill as a session that drops.
-class XServer {
-public:
-    XServer() : FProcess({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}) {
-        if (auto number = FProcess.ReadLine(10s)) FName = ":" + *number;
-    }
-    ~XServer() { Kill(); }
-    const std::string& Name() const { return FName; }
-    void Kill() { FProcess.Signal(SIGKILL); }
-
-private:
-    ChildProcess FProcess;
-    std::string FName;
-};
 
 // xdotool's first output line, empty when it printed none.
 std::string Xdotool(std::vector<std::string> args) {

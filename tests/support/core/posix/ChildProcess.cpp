@@ -1,6 +1,8 @@
 #include "ChildProcess.h"
 #include "WriteAll.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -87,6 +89,25 @@ std::optional<std::string> ChildProcess::ReadLineFrom(int fd, std::string& pendi
 
 bool ChildProcess::Send(const std::string& bytes) {
     return FInput >= 0 && WriteAll(FInput, bytes.data(), bytes.size());
+}
+
+std::size_t ChildProcess::SendWithin(const std::string& bytes, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::size_t sent = 0;
+    while (FInput >= 0 && sent < bytes.size()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{FInput, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        if (p.revents & (POLLERR | POLLHUP)) break;
+        // One pipe's worth at most, so that a write never waits.
+        const ssize_t n = ::write(FInput, bytes.data() + sent, std::min<std::size_t>(bytes.size() - sent, 512));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    return sent;
 }
 
 void ChildProcess::CloseInput() {

@@ -22,6 +22,8 @@ public:
     std::optional<std::string> ReadErrorLine(std::chrono::milliseconds limit = std::chrono::seconds(5));
     // Writes to its standard input; false once it no longer reads it.
     bool Send(const std::string& bytes);
+    // As much of `bytes` as it takes within `limit`; how much that was.
+    std::size_t SendWithin(const std::string& bytes, std::chrono::milliseconds limit);
     // End of its input: well-behaved helpers then leave.
     void CloseInput();
     void Signal(int signal);
