@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AsioContext.h"
-#include "ScaleObserver.h"
+#include "ScaleRuntime.h"
 #include "TcpPort.h"
 
 #include <boost/asio/post.hpp>
@@ -9,13 +9,14 @@
 #include <chrono>
 #include <string>
 
-// A TCP host that came or went, told to the panel's feed on the loop. The
-// log has the line already, from the link's worker.
+// A TCP host that came, went or was turned away: the transport's worker
+// tells it here, and the runtime's observers (the log, the panel's feed)
+// hear of it on the loop, as of the port's other events.
 class HostWatch {
 public:
     explicit HostWatch(boost::asio::io_context& context) : FContext(context) {}
     // Main thread.
-    void Watch(ScaleObserver* observer) { FObserver = observer; }
+    void Watch(ScaleRuntime* runtime) { FRuntime = runtime; }
     // Any thread.
     void Tell(TcpPort::HostEvent kind, const std::string& text) {
         const PortEvent event{kind == TcpPort::HostEvent::Connected ? PortEvent::Kind::HostConnected
@@ -23,11 +24,11 @@ public:
                                                                     : PortEvent::Kind::HostRefused,
                               text, std::chrono::steady_clock::now()};
         boost::asio::post(FContext, [this, event] {
-            if (FObserver) FObserver->OnPort(event);
+            if (FRuntime) FRuntime->ReportPort(event);
         });
     }
 
 private:
     boost::asio::io_context& FContext;
-    ScaleObserver* FObserver = nullptr;
+    ScaleRuntime* FRuntime = nullptr;
 };

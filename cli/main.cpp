@@ -126,8 +126,7 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
         } else if (options.mode == Options::Mode::Tcp) {
             WarnIfReachable("--tcp", options.tcp.address);
             tcp = std::make_unique<TcpPort>(options.tcp.address, options.tcp.port,
-                                            [&log, &hosts](TcpPort::HostEvent kind, const std::string& event) {
-                                                log.Event(event);
+                                            [&hosts](TcpPort::HostEvent kind, const std::string& event) {
                                                 hosts.Tell(kind, event);
                                             });
             port = tcp.get();
@@ -177,7 +176,7 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     scenarios.OnChange([&feed] { feed.OnStateChanged(); });
     faults.OnChange([&feed] { feed.OnStateChanged(); });
     runtime.AddObserver(feed);
-    hosts.Watch(&feed);
+    hosts.Watch(&runtime);
     struct Unobserve {
         ScaleRuntime& runtime;
         LiveFeed& feed;
