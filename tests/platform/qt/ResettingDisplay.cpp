@@ -89,8 +89,13 @@ struct ResettingDisplay::Impl {
         ::shutdown(from, SHUT_RDWR);
         ::shutdown(to, SHUT_RDWR);
         std::lock_guard lock(mutex);
-        // The last client gone: the server resets.
-        if (--open == 0) resetting = true;
+        // The last client gone: the server resets. A client whose connect
+        // the system has already completed, waiting to be accepted, came
+        // before the reset: a real server serves it once it is back.
+        if (--open == 0) {
+            pollfd waiting{listener, POLLIN, 0};
+            resetting = ::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN);
+        }
     }
 
     void Accept() {
