@@ -42,42 +42,35 @@ LiveSocket::LiveSocket(const std::string& address, const std::string& target, co
     beast::get_lowest_layer(FSocket).expires_never();
 }
 
-std::optional<std::string> LiveSocket::Next(std::chrono::milliseconds limit) {
-    if (!FUpgraded) return std::nullopt;
-    bool done = false;
-    beast::error_code error;
+// One message read, or the deadline passed; whether the read ended, and how.
+LiveSocket::Read LiveSocket::ReadOne(std::chrono::steady_clock::time_point until) {
+    Read read;
     FBuffer.clear();
     FSocket.async_read(FBuffer, [&](beast::error_code e, std::size_t) {
-        error = e;
-        done = true;
+        read.error = e;
+        read.done = true;
     });
-    FIo.run_for(limit);
-    if (!done) {
+    FIo.run_until(until);
+    if (!read.done) {
         beast::get_lowest_layer(FSocket).cancel();
         FIo.run();
     }
     FIo.restart();
-    if (!done || error) return std::nullopt;
+    return read;
+}
+
+std::optional<std::string> LiveSocket::Next(std::chrono::milliseconds limit) {
+    if (!FUpgraded) return std::nullopt;
+    const Read read = ReadOne(std::chrono::steady_clock::now() + limit);
+    if (!read.done || read.error) return std::nullopt;
     return beast::buffers_to_string(FBuffer.data());
 }
 
 bool LiveSocket::Ends(std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-        bool done = false;
-        beast::error_code error;
-        FBuffer.clear();
-        FSocket.async_read(FBuffer, [&](beast::error_code e, std::size_t) {
-            error = e;
-            done = true;
-        });
-        FIo.run_until(until);
-        if (!done) {
-            beast::get_lowest_layer(FSocket).cancel();
-            FIo.run();
-        }
-        FIo.restart();
-        if (done && error) return true;
+        const Read read = ReadOne(until);
+        if (read.done && read.error) return true;
     }
     return false;
 }

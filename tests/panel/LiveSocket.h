@@ -29,6 +29,12 @@ public:
     std::string CloseReason() const { return std::string(FSocket.reason().reason.c_str()); }
 
 private:
+    struct Read {
+        bool done = false;
+        boost::beast::error_code error;
+    };
+    Read ReadOne(std::chrono::steady_clock::time_point until);
+
     boost::asio::io_context FIo;
     boost::beast::websocket::stream<boost::beast::tcp_stream> FSocket;
     boost::beast::flat_buffer FBuffer;
