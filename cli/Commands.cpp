@@ -88,7 +88,7 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
         if (arguments == 0) return wrong("no value");
         if (arguments > 2 || (arguments == 2 && !IsWord(words[2]))) return wrong("more than one value");
         const auto load = WeightField(text, heaviest);
-        if (!load) return wrong(QuotedText(text));
+        if (!load) return Fail(error, WeightFieldRefusal(command, text, heaviest, QuotedText(text)));
         return Change([&](ScaleChange& change) { change.load = *load; });
     }
     if (command == "separator") {

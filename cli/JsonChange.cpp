@@ -19,6 +19,13 @@ std::string KilogramText(const json& value) {
     return value.is_string() ? value.get<std::string>() : value.is_number() ? value.dump() : "";
 }
 
+// What a field held, for messages: a text quoted, anything else as JSON.
+std::string Got(const json& value) {
+    if (value.is_string()) return QuotedText(value.get<std::string>());
+    const std::string shown = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return shown.size() > 40 ? shown.substr(0, 40) + "..." : shown;
+}
+
 std::string Text(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
 std::optional<RuntimeChange> Refuse(std::string& error, std::string why) {
@@ -83,14 +90,15 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
     }
     if (fields.contains("kg")) {
         const auto grams = ParseKilograms(KilogramText(fields["kg"]), maxGrams);
-        if (!grams) return Refuse(error, "kg must be " + LoadRange(maxGrams));
+        if (!grams) return Refuse(error, "kg must be " + LoadRange(maxGrams) + "; got " + Got(fields["kg"]));
         scale.load = GramsMass(*grams);
     }
     if (fields.contains("load")) {
         // Kilograms, or a text with its unit: "5.025 lb".
-        const std::string text = KilogramText(fields["load"]);
+        const json& value = fields["load"];
+        const std::string text = KilogramText(value);
         scale.load = WeightField(text, heaviest);
-        if (!scale.load) return Refuse(error, "load must be " + WeightFieldRange(text, heaviest));
+        if (!scale.load) return Refuse(error, WeightFieldRefusal("load", text, heaviest, Got(value)));
     }
     if (fields.contains("zero")) {
         if (fields["zero"] != true) return Refuse(error, "zero must be true");
