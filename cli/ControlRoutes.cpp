@@ -151,7 +151,7 @@ std::optional<ControlResponse> RefusedSource(const ControlRequest& request, cons
     if (!hosts.AcceptsHost(View(request[http::field::host])))
         return ControlError(http::status::forbidden, "the Host header doesn't name this server");
     if (request.count(http::field::origin) > 0 &&
-        (request.count(http::field::origin) > 1 || !hosts.AcceptsOrigin(View(request[http::field::origin]))))
+        (request.count(http::field::origin) > 1 || !hosts.AcceptsOrigin(View(request[http::field::origin]), View(request[http::field::host]))))
         return ControlError(http::status::forbidden, "requests from other sites are refused");
     // What browsers say of a request they send for a page, with or without an Origin.
     const std::string_view site = View(request["Sec-Fetch-Site"]);
