@@ -100,6 +100,7 @@ void ControlSession::Upgrade() {
     const std::string_view path = RequestPath(request);
     if (!FContext->pages || !FContext->pages->Feeds(path))
         return Refuse(http::status::not_found, "no live feed at " + std::string(path));
+    if (auto full = FContext->pages->Refuses(path)) return Refuse(http::status::service_unavailable, *full);
     // The feed takes the connection over; this session ends here.
     FWaitingSince = Busy;
     FStream.expires_never();

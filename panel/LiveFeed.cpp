@@ -17,12 +17,14 @@ LiveFeed::LiveFeed(boost::asio::io_context& io, StateSource state, nlohmann::jso
 
 LiveFeed::~LiveFeed() {
     for (const auto& client : FClients) client->Close();
+    for (const auto& client : FTurnedAway) client->Close();
 }
 
 void LiveFeed::Add(std::shared_ptr<LiveClient> client) {
     Prune();
     if (FClients.size() >= FLimits.clients) {
-        client->End("too many panels are open: " + std::to_string(FLimits.clients));
+        client->End(Full());
+        if (client->Open()) FTurnedAway.push_back(std::move(client));
         return;
     }
     // Read afresh: nothing is sent while no tab is open.
@@ -51,6 +53,14 @@ void LiveFeed::CheckLater() {
         CheckLater();
     });
 }
+
+std::optional<std::string> LiveFeed::Refusal() {
+    Prune();
+    if (FClients.size() < FLimits.clients || FTurnedAway.size() < FLimits.clients) return std::nullopt;
+    return Full();
+}
+
+std::string LiveFeed::Full() const { return "too many panels are open: " + std::to_string(FLimits.clients); }
 
 std::size_t LiveFeed::Clients() {
     Prune();
@@ -109,6 +119,7 @@ void LiveFeed::Broadcast(std::shared_ptr<const std::string> message) {
 }
 
 void LiveFeed::Prune() {
-    FClients.erase(std::remove_if(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Open(); }),
-                   FClients.end());
+    for (auto* clients : {&FClients, &FTurnedAway})
+        clients->erase(std::remove_if(clients->begin(), clients->end(), [](const auto& c) { return !c->Open(); }),
+                       clients->end());
 }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The panel's live feed: what a running scale tells its observers, sent to
@@ -35,6 +37,9 @@ public:
     // A new tab: told the choices and the state at once, or ended with a
     // reason when `clients` tabs are open already.
     void Add(std::shared_ptr<LiveClient> client);
+    // Why no tab may even be added now: `clients` tabs are open and as many
+    // more are still being told why they can't be; nothing while one may.
+    std::optional<std::string> Refusal();
     std::size_t Clients();
 
     void OnTraffic(const TrafficEvent& event) override;
@@ -44,6 +49,7 @@ public:
 private:
     void Broadcast(std::shared_ptr<const std::string> message);
     void Prune();
+    std::string Full() const;
     void PushState();
     void CheckLater();
     std::shared_ptr<const std::string> CurrentState() const;
@@ -59,4 +65,5 @@ private:
     std::chrono::steady_clock::time_point FLastPush{};
     LinkLamps FLink;
     std::vector<std::shared_ptr<LiveClient>> FClients;
+    std::vector<std::shared_ptr<LiveClient>> FTurnedAway;  // told why, until they close
 };

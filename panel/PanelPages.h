@@ -11,6 +11,7 @@ public:
 
     std::optional<ControlResponse> Page(std::string_view path) const override;
     bool Feeds(std::string_view path) const override { return path == "/live"; }
+    std::optional<std::string> Refuses(std::string_view) override { return FFeed.Refusal(); }
     void Join(boost::beast::tcp_stream stream, ControlRequest request) override;
 
 private:
