@@ -104,7 +104,8 @@ std::optional<double> JsonValue(Type type, const nlohmann::json& value) {
     case Type::Probability: {
         if (!value.is_number()) return std::nullopt;
         const double p = value.get<double>();
-        if (std::isfinite(p) && p >= 0 && p <= 1) return p;
+        // -0.0 is 0: shown as it was sent, it would read as a negative chance.
+        if (std::isfinite(p) && p >= 0 && p <= 1) return p == 0 ? 0.0 : p;
         return std::nullopt;
     }
     case Type::Switch:

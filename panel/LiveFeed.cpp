@@ -69,7 +69,7 @@ std::size_t LiveFeed::Clients() {
 
 void LiveFeed::OnTraffic(const TrafficEvent& event) {
     // Kept while no tab is open: the next one shows it beside the display.
-    if (event.kind != TrafficEvent::Kind::Request) FLink.lastSent = event.bytes;
+    if (event.kind != TrafficEvent::Kind::Request) FLink.Sent(event.bytes);
     if (FClients.empty()) return;
     Broadcast(Shared(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
     if (event.kind != TrafficEvent::Kind::Request) OnStateChanged();

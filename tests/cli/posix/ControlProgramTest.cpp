@@ -4,6 +4,7 @@
 #include "CliProcess.h"
 #include "Host.h"
 #include "HttpClient.h"
+#include "LiveSocket.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -110,6 +111,52 @@ TEST_F(ControlProgram, ABodyThatIsntExactlyOneJsonObjectIsRefusedWhateverBytesIt
     EXPECT_EQ(state.body["grams"], 0);
     EXPECT_EQ(state.body["faults"]["drop"], 0.0);
     EXPECT_EQ(state.body["faults"]["plugged"], true);
+}
+
+TEST_F(ControlProgram, AnUnknownPathIsToldEveryPathThereIs) {
+    Cli cli({"--tcp", "127.0.0.1:0", "--control", "127.0.0.1:0"});
+    const auto ready = ReadyOf(cli);
+    ASSERT_TRUE(ready);
+    const Answer answer = Ask(ready->control, HttpRequest(ready->control, "GET /weights"));
+    EXPECT_EQ(answer.status, 404u);
+    EXPECT_EQ(answer.body.value("error", ""),
+              "no such path; there are /state, /weight, /separator, /key, /faults, /unplug, /plug, /start, /stop, "
+              "/scenario, /scenario/play, /scenario/pause, /, /live");
+}
+
+TEST_F(ControlProgram, AZeroChanceIsShownAsZeroWhateverItsSign) {
+    Cli cli({"--tcp", "127.0.0.1:0", "--control", "127.0.0.1:0"});
+    const auto ready = ReadyOf(cli);
+    ASSERT_TRUE(ready);
+    const Answer answer = Ask(ready->control, HttpRequest(ready->control, "PUT /faults", R"({"drop": -0.0})"));
+    ASSERT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.body["faults"]["drop"].dump(), "0.0");
+    // The fault commands' answer shows the settings as stdin's user reads them.
+    EXPECT_NE(cli.Command("delay 0").find(" drop=0.0 "), std::string::npos);
+}
+
+TEST_F(ControlProgram, AFeedCarriesWhatTheHostLastGotBoundedHoweverLargeItWas) {
+    Cli cli({"--tcp", "127.0.0.1:0", "--control", "127.0.0.1:0"});
+    const auto ready = ReadyOf(cli);
+    ASSERT_TRUE(ready);
+    Host host = Host::Tcp(ready->where);
+    ASSERT_EQ(host.Ask("$"), "000.000\r");
+    LiveSocket tab(ready->control, "/live");
+    ASSERT_TRUE(tab.Upgraded());
+    ASSERT_EQ(cli.Command("garbage 65536").rfind("ok", 0), 0u);
+    ASSERT_EQ(cli.Command("weight 1").rfind("ok", 0), 0u);
+    // Each state after the garbage: its size, until the one with the new weight.
+    std::size_t largest = 0;
+    bool seen = false;
+    while (!seen) {
+        const auto message = tab.Next();
+        ASSERT_TRUE(message) << "no state with the new weight";
+        const json parsed = json::parse(*message);
+        if (parsed["type"] != "state" || parsed["link"]["sent_bytes"] != 65536) continue;
+        largest = std::max(largest, message->size());
+        seen = parsed["state"]["grams"] == 1000;
+    }
+    EXPECT_LT(largest, 4096u);
 }
 
 // What a browser's request from `origin` to a server on `bound` gets,
