@@ -1,10 +1,10 @@
 #include "AllowedHosts.h"
 
 #include "ListenAddress.h"
+#include "WholeNumber.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <optional>
 
 namespace {
@@ -45,11 +45,9 @@ bool SplitHost(std::string_view host, std::string_view& name, std::string_view& 
 // The port a Host or an Origin names, or nothing when it is malformed.
 std::optional<unsigned> PortOf(std::string_view text) {
     if (text.empty()) return 80u;  // a browser leaves out the default port
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    const auto port = ParseWholeNumber(text, 65535);
+    if (!port) return std::nullopt;
+    return static_cast<unsigned>(*port);
 }
 
 // A host as one canonical text: "localhost:8080", "127.0.0.1:8080",
@@ -60,12 +58,11 @@ std::optional<std::string> CanonicalHost(std::string_view host) {
     if (!SplitHost(host, name, port, bracketed)) return std::nullopt;
     const auto number = PortOf(port);
     if (!number) return std::nullopt;
-    std::string lower = Lower(name);
-    if (ip::address literal; ParseAddressLiteral(lower, bracketed, literal))
-        lower = literal.is_v6() ? "[" + literal.to_string() + "]" : literal.to_string();
-    else if (bracketed)
-        return std::nullopt;
-    return lower + ":" + std::to_string(*number);
+    const std::string lower = Lower(name);
+    const auto bound = static_cast<unsigned short>(*number);
+    if (ip::address literal; ParseAddressLiteral(lower, bracketed, literal)) return EndpointText(literal, bound);
+    if (bracketed) return std::nullopt;
+    return lower + ":" + std::to_string(bound);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::optional<Mass> WeightField(const std::string& text, Mass heaviest) {
 
 std::string WeightFieldRange(const std::string& text, Mass heaviest) {
     const ValueAndUnit split = SplitUnit(text);
-    if (split.unknownUnit) return LoadRange(WholeGrams(heaviest)) + ", or a value and its unit: kg, g, lb or oz";
+    if (split.unknownUnit) return LoadRange(WholeGrams(heaviest)) + ", or a value and its unit: " + UnitChoices();
     if (!split.unit) return LoadRange(WholeGrams(heaviest));
     return "0 to " + FloorText(heaviest, *split.unit) + " " + std::string(UnitName(*split.unit));
 }
@@ -109,7 +109,7 @@ std::optional<LineOverride> LineField(const std::string& text, const std::string
 
 std::optional<Unit> UnitField(const std::string& name, std::string& error) {
     if (const auto unit = ParseUnit(name)) return unit;
-    return Refuse<Unit>(error, "unit must be kg, g, lb or oz");
+    return Refuse<Unit>(error, "unit must be " + UnitChoices());
 }
 
 std::optional<MotionMode> MotionField(const std::string& name, std::string& error) {

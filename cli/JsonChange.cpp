@@ -3,6 +3,7 @@
 #include "ByteText.h"
 #include "ChangeFields.h"
 #include "Grams.h"
+#include "SeparatorNames.h"
 #include "WeightText.h"
 
 #include <algorithm>
@@ -66,10 +67,8 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
     }
     ScaleChange& scale = change.scale;
     if (fields.contains("separator")) {
-        const json& value = fields["separator"];
-        if (value == "point") scale.separator = '.';
-        else if (value == "comma") scale.separator = ',';
-        else return Refuse(error, "separator must be \"point\" or \"comma\"");
+        scale.separator = ParseSeparator(Text(fields["separator"]));
+        if (!scale.separator) return Refuse(error, std::string("separator must be ") + SeparatorChoices);
     }
     if (fields.contains("unit")) {
         scale.unit = UnitField(Text(fields["unit"]), error);

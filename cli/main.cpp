@@ -11,6 +11,7 @@
 #include "Flicker.h"
 #include "HostWatch.h"
 #include "LineBacklog.h"
+#include "LineText.h"
 #include "ListenAddress.h"
 #include "LiveFeed.h"
 #include "OpenAdvice.h"
@@ -24,6 +25,7 @@
 #include "StopRequests.h"
 #include "TcpPort.h"
 #include "TrafficLog.h"
+#include "Unit.h"
 #include "VirtualPair.h"
 #include "uPuertos.h"
 
@@ -67,8 +69,8 @@ nlohmann::json PanelChoices() {
     nlohmann::json protocols = nlohmann::json::array();
     for (const ProtocolEntry& entry : Protocols()) protocols.push_back(std::string(entry.name));
     return {{"protocols", protocols},
-            {"units", {"kg", "g", "lb", "oz"}},
-            {"speeds", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}},
+            {"units", UnitNames()},
+            {"speeds", LineSpeeds()},
             {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
 }
 

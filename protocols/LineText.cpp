@@ -6,8 +6,7 @@
 namespace {
 
 // The speeds the serial layers set on every system.
-constexpr std::array<unsigned, 11> speeds = {300,   600,   1200,  2400,   4800,  9600,
-                                             19200, 38400, 57600, 115200, 230400};
+const std::vector<unsigned> speeds = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
 
 std::optional<LineSettings> Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
@@ -21,6 +20,8 @@ std::string SpeedList() {
 }
 
 }  // namespace
+
+const std::vector<unsigned>& LineSpeeds() { return speeds; }
 
 std::optional<LineSettings> ParseLine(std::string_view text, const LineSettings& base, std::string* error) {
     const std::string shown(text.substr(0, 40));

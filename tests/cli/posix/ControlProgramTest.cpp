@@ -113,6 +113,42 @@ TEST_F(ControlProgram, ABodyThatIsntExactlyOneJsonObjectIsRefusedWhateverBytesIt
     EXPECT_EQ(state.body["faults"]["plugged"], true);
 }
 
+TEST_F(ControlProgram, WordsSecondsAndSeparatorsAreReadOneWayOnStdinAndOverHttp) {
+    Cli cli({"--tcp", "127.0.0.1:0", "--control", "127.0.0.1:0"});
+    const auto ready = ReadyOf(cli);
+    ASSERT_TRUE(ready);
+    const std::string seconds = "seconds above 0 and at most 86400, at most three decimals";
+    const struct {
+        const char* line;
+        std::string answer;  // its start
+    } lines[] = {
+        // Only spaces and tabs part words, in the scale's commands and the faults' alike.
+        {"weight\v1", "error: unknown command \"weight<VT>1\""},
+        {"drop\v0.5", "error: unknown command \"drop<VT>0.5\""},
+        {"weight\t1", "ok "},
+        {"drop\t0", "ok "},
+        // Seconds as a scenario's times are written: at most three decimals.
+        {"unplug 1.2345", "error: unplug takes nothing (until plug) or " + seconds},
+        {"separator dot", "error: separator must be point or comma"},
+    };
+    for (const auto& l : lines) EXPECT_EQ(cli.Command(l.line).rfind(l.answer, 0), 0u) << l.line;
+    const struct {
+        const char* route;
+        const char* body;
+        std::string error;
+    } bodies[] = {
+        {"POST /unplug", R"({"seconds": 1.2345})", "seconds takes " + seconds},
+        {"PUT /separator", R"({"separator": "dot"})", "separator must be point or comma"},
+    };
+    for (const auto& b : bodies) {
+        const Answer answer = Ask(ready->control, HttpRequest(ready->control, b.route, b.body));
+        EXPECT_EQ(answer.status, 400u) << b.body;
+        EXPECT_EQ(answer.body.value("error", ""), b.error) << b.body;
+    }
+    const Answer state = Ask(ready->control, HttpRequest(ready->control, "GET /state"));
+    EXPECT_EQ(state.body["faults"]["plugged"], true);
+}
+
 TEST_F(ControlProgram, AnUnknownPathIsToldEveryPathThereIs) {
     Cli cli({"--tcp", "127.0.0.1:0", "--control", "127.0.0.1:0"});
     const auto ready = ReadyOf(cli);
