@@ -8,6 +8,9 @@
 // as their code ("<0x3C>", "<0xFF>"), so the text is never ambiguous.
 std::string ReadableBytes(std::string_view bytes);
 
+// One byte's code as prose names it: "0x3C".
+std::string ByteCode(unsigned char byte);
+
 // Bytes in hexadecimal, two lower-case digits each, separated by spaces.
 std::string HexBytes(std::string_view bytes);
 
