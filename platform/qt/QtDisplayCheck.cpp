@@ -75,7 +75,8 @@ std::string Quoted(const std::string& display) { return "\"" + display + "\""; }
 
 }  // namespace
 
-QtDisplayCheck::QtDisplayCheck() : FRetryUntil(RetryDeadline()) {
+QtDisplayCheck::QtDisplayCheck() {
+    const Clock::time_point retryUntil = RetryDeadline();
     if (Set("QT_QPA_PLATFORM") || Set("WAYLAND_DISPLAY")) return;
     if (!Set("DISPLAY")) {
         FMissing = "DISPLAY and WAYLAND_DISPLAY are not set";
@@ -85,11 +86,14 @@ QtDisplayCheck::QtDisplayCheck() : FRetryUntil(RetryDeadline()) {
     for (;;) {
         // As Qt's X11 platform will ask.
         FHeld = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(FHeld) == 0) return;
+        if (xcb_connection_has_error(FHeld) == 0) {
+            FRetryUntil = retryUntil;
+            return;
+        }
         xcb_disconnect(FHeld);
         FHeld = nullptr;
         const Display judged = Judge(display);
-        if (judged != Display::Resetting || Clock::now() >= FRetryUntil) {
+        if (judged != Display::Resetting || Clock::now() >= retryUntil) {
             FMissing = judged == Display::Unknown ? "can't connect to the X display " + Quoted(display)
                                                   : DisplayTrouble(display);
             return;

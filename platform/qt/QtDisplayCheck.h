@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 struct xcb_connection_t;
@@ -26,12 +27,13 @@ public:
     const std::string& Missing() const { return FMissing; }
     // Until when the start may be tried again, counted from the program's
     // first start: a start made again carries it along (StartAgain).
-    std::chrono::steady_clock::time_point RetryUntil() const { return FRetryUntil; }
+    // Nothing when it isn't X that Qt will use.
+    std::optional<std::chrono::steady_clock::time_point> RetryUntil() const { return FRetryUntil; }
 
 private:
     xcb_connection_t* FHeld = nullptr;
     std::string FMissing;
-    std::chrono::steady_clock::time_point FRetryUntil;
+    std::optional<std::chrono::steady_clock::time_point> FRetryUntil;
 };
 
 // How long a display that is there may turn the window away before it gives up.

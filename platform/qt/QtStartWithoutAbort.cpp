@@ -22,7 +22,7 @@ struct Held {
 std::mutex Lock;
 std::string Program;
 char** Arguments = nullptr;
-std::chrono::steady_clock::time_point RetryUntil;
+std::optional<std::chrono::steady_clock::time_point> RetryUntil;
 QtMessageHandler Previous = nullptr;
 std::vector<Held> Messages;
 
@@ -41,8 +41,11 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& mess
     const char* display = std::getenv("DISPLAY");
     // Qt's connection was turned away by a display our check could use: it
     // may be resetting. Qt is half made, so the start is made again whole.
-    if (display && *display && Arguments && Arguments[0] && std::chrono::steady_clock::now() < RetryUntil) StartAgain(Arguments, RetryUntil);
-    const std::string why = display && *display ? DisplayTrouble(display) : "Qt found no platform to show the window on";
+    if (RetryUntil && Arguments && Arguments[0] && std::chrono::steady_clock::now() < *RetryUntil)
+        StartAgain(Arguments, *RetryUntil);
+    const std::string why = !display || !*display ? "Qt found no platform to show the window on"
+                            : RetryUntil          ? DisplayTrouble(display)
+                                                  : "Qt can't use the X display \"" + std::string(display) + "\"";
     const std::string text = NoDisplayMessage(Program, why);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -53,7 +56,7 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& mess
 }  // namespace
 
 QtStartWithoutAbort::QtStartWithoutAbort(const std::string& program, char** argv,
-                                         std::chrono::steady_clock::time_point retryUntil) {
+                                         std::optional<std::chrono::steady_clock::time_point> retryUntil) {
     std::lock_guard lock(Lock);
     Program = program;
     Arguments = argv;

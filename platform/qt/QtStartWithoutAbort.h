@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // While Qt starts: a fatal error of Qt's (it found no platform to show the
@@ -11,7 +12,9 @@
 // One at a time, on the main thread.
 class QtStartWithoutAbort {
 public:
-    QtStartWithoutAbort(const std::string& program, char** argv, std::chrono::steady_clock::time_point retryUntil);
+    // `retryUntil`: nothing when it isn't X that Qt connects to.
+    QtStartWithoutAbort(const std::string& program, char** argv,
+                        std::optional<std::chrono::steady_clock::time_point> retryUntil);
     ~QtStartWithoutAbort();
     QtStartWithoutAbort(const QtStartWithoutAbort&) = delete;
     QtStartWithoutAbort& operator=(const QtStartWithoutAbort&) = delete;
