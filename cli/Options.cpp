@@ -117,14 +117,9 @@ std::string OneLine(std::string text) {
 }
 
 bool ParsePort(const std::string& text, unsigned short& port) {
-    if (text.empty() || text.size() > 5) return false;
-    unsigned value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value > 65535) return false;
-    port = static_cast<unsigned short>(value);
+    const auto value = ParseWholeNumber(text, 65535);
+    if (!value) return false;
+    port = static_cast<unsigned short>(*value);
     return true;
 }
 

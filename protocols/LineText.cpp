@@ -1,7 +1,8 @@
 #include "LineText.h"
 
-#include <array>
-#include <charconv>
+#include "WholeNumber.h"
+
+#include <climits>
 
 namespace {
 
@@ -29,9 +30,9 @@ std::optional<LineSettings> ParseLine(std::string_view text, const LineSettings&
     const std::size_t comma = text.find(',');
     const std::string_view speedText = text.substr(0, comma);
     LineSettings line = base;
-    const auto [end, ec] = std::from_chars(speedText.data(), speedText.data() + speedText.size(), line.BaudRate);
-    if (speedText.empty() || ec != std::errc() || end != speedText.data() + speedText.size())
-        return Fail(error, usage);
+    const auto speed = ParseWholeNumber(speedText, UINT_MAX);
+    if (!speed) return Fail(error, usage);
+    line.BaudRate = static_cast<unsigned>(*speed);
     bool known = false;
     for (unsigned s : speeds) known = known || s == line.BaudRate;
     if (!known) return Fail(error, "speed " + std::string(speedText) + " is not one of " + SpeedList());
