@@ -23,7 +23,7 @@ LiveFeed::~LiveFeed() {
 void LiveFeed::Add(std::shared_ptr<LiveClient> client) {
     Prune();
     if (FClients.size() >= FLimits.clients) {
-        client->End(Full());
+        client->End(FullReason());
         if (client->Open()) FTurnedAway.push_back(std::move(client));
         return;
     }
@@ -57,10 +57,10 @@ void LiveFeed::CheckLater() {
 std::optional<std::string> LiveFeed::Refusal() {
     Prune();
     if (FClients.size() < FLimits.clients || FTurnedAway.size() < FLimits.clients) return std::nullopt;
-    return Full();
+    return FullReason();
 }
 
-std::string LiveFeed::Full() const { return "too many panels are open: " + std::to_string(FLimits.clients); }
+std::string LiveFeed::FullReason() const { return "too many panels are open: " + std::to_string(FLimits.clients); }
 
 std::size_t LiveFeed::Clients() {
     Prune();

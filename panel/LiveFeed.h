@@ -49,7 +49,7 @@ public:
 private:
     void Broadcast(std::shared_ptr<const std::string> message);
     void Prune();
-    std::string Full() const;
+    std::string FullReason() const;
     void PushState();
     void CheckLater();
     std::shared_ptr<const std::string> CurrentState() const;
