@@ -112,6 +112,11 @@ public:
     using OpenReason = std::function<std::string(const PortError&)>;
     void WordOpenFailures(OpenReason reason) { FOpenReason = std::move(reason); }
 
+    // Speaks through what `make` makes instead of the protocol the state
+    // names (a tap, a replay); null for the named one again. While stopped.
+    using ProtocolMaker = std::function<std::unique_ptr<Protocol>()>;
+    void UseProtocolMaker(ProtocolMaker make);
+
     // The step between the protocol and the link; null for none. It must
     // outlive the runtime or be unset first.
     void UseStage(OutgoingStage* stage);
@@ -133,6 +138,7 @@ private:
     RuntimeState FState;
     ProtocolSettings FProtocolSettings;
     std::unique_ptr<Protocol> FProtocol;
+    ProtocolMaker FMake;
     OutgoingStage* FStage = nullptr;
     bool FAnswering = true;
     NoiseSource FNoise;
