@@ -379,3 +379,32 @@ def test_the_command_line_says_what_is_wrong(args, error):
     import subprocess
     done = subprocess.run([PROGRAM, *args], capture_output=True, text=True, timeout=10)
     assert done.returncode == 2 and error in done.stderr, done.stderr
+
+
+def test_the_readmes_worked_example_runs_as_shown(tmp_path):
+    import subprocess
+    readme = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+    section = readme[readme.index("### Record your customer's scale"):]
+    blocks = section.split("```sh\n")
+    script = blocks[2].split("```")[0]
+    expected = [line[2:] for line in script.splitlines() if line.startswith("# b'")]
+    assert expected
+    # Its own folder for /tmp, the program built here and a Python with pyserial on the PATH.
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "simbalanza-cli").symlink_to(Path(PROGRAM).resolve())
+    (bin_dir / "python3").symlink_to(sys.executable)
+    env = dict(os.environ, PATH=f"{bin_dir}:{os.environ.get('PATH', '')}")
+    run = subprocess.Popen(["bash", "-c", script.replace("/tmp/", f"{tmp_path}/")], cwd=tmp_path, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        out, err = run.communicate(timeout=60)
+    finally:
+        # Whatever it left running goes with it.
+        try:
+            os.killpg(run.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    printed = [line for line in out.splitlines() if line.startswith("b'")]
+    assert printed == expected, (out, err)
+    assert (tmp_path / "customer.jsonl").read_text().startswith('{"format":"simbalanza-recording","version":1,')
