@@ -137,8 +137,9 @@ private:
     Where FWhere;
     RuntimeState FState;
     ProtocolSettings FProtocolSettings;
-    std::unique_ptr<Protocol> FProtocol;
+    // Before the protocol, which the constructor makes through it.
     ProtocolMaker FMake;
+    std::unique_ptr<Protocol> FProtocol;
     OutgoingStage* FStage = nullptr;
     bool FAnswering = true;
     NoiseSource FNoise;
