@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -581,15 +583,8 @@ public:
     ~TemporaryFile() { ::DeleteFileA(FPath.c_str()); }
     const std::string& Path() const { return FPath; }
     std::string Text() const {
-        std::string text;
-        HANDLE file = ::CreateFileA(FPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return text;
-        char buffer[4096];
-        DWORD got = 0;
-        while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-        ::CloseHandle(file);
-        return text;
+        std::ifstream file(FPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
 private:
