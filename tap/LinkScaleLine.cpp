@@ -6,10 +6,18 @@
 
 namespace {
 
+// The link puts the system's device folder before every name, as the window
+// lists ports; a path from the root (a virtual pair's link) is reached from
+// there.
+std::string LinkName(const std::string& name) {
+    if (name.size() > 1 && name.front() == '/') return ".." + name;
+    return name;
+}
+
 class LinkScaleLine final : public ScaleLine {
 public:
     LinkScaleLine(const std::string& name, SerialPort& system, const LineSettings& line, Handlers handlers)
-        : FHandlers(std::move(handlers)), FLink(name, true, system, line, TEspera::Puerto) {
+        : FHandlers(std::move(handlers)), FLink(LinkName(name), true, system, line, TEspera::Puerto) {
         FLink.OnRecibir([this](TThreadEnlace*, std::string bytes, std::string&) {
             if (FHandlers.received) FHandlers.received(bytes);
         });

@@ -24,10 +24,8 @@
 namespace {
 
 // "COMn" (n from 1) is the n-th PC serial port, /dev/ttyS(n-1) on Linux, so
-// that names written for Windows still work; a path from the root is that
-// path (a virtual pair's link); any other name lives under /dev.
+// that names written for Windows still work; any other name lives under /dev.
 std::string DevicePath(const std::string& name) {
-    if (!name.empty() && name.front() == '/') return name;
     if (name.size() > 3 && name.compare(0, 3, "COM") == 0 && name[3] != '0' &&
         name.size() <= 6) {
         unsigned n = 0;
