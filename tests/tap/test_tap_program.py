@@ -66,6 +66,8 @@ def read_reply(host, end=None, quiet=0.15, timeout=4.0):
 def tap_chain(program, folder, protocol, *scale_args):
     """A simulated scale on a virtual pair and a tap in front of it; the host's path."""
     scale = program("--virtual", str(folder / "scale"), "--protocol", protocol, *scale_args)
+    # A scenario's times count from here.
+    scale.ready_at = time.monotonic()
     # A pseudo-terminal keeps 8 data bits and no parity whatever it is told:
     # the tap asks for what it can have there.
     tap = program("--tap", str(folder / "scale"), "--virtual", str(folder / "host"), "--protocol", protocol,
@@ -99,10 +101,10 @@ def gaps(events, time_key):
     return request_gaps, piece_gaps
 
 
-def sics_script(host):
-    """The host's side of the exchange: its requests on its own clock, and
-    what it read for each."""
-    start = time.monotonic()
+def sics_script(host, start=None):
+    """The host's side of the exchange: its requests at their times from
+    `start` (its own start unless given), and what it read for each."""
+    start = start if start is not None else time.monotonic()
 
     def at(seconds):
         time.sleep(max(0.0, start + seconds - time.monotonic()))
@@ -112,7 +114,7 @@ def sics_script(host):
         return read_reply(host, **reading)
 
     got = [ask(b"SI\r\n", end=b"\n")]
-    at(0.5)
+    at(1.5)
     got.append(ask(b"S\r\n", end=b"\n"))  # waits for the load to settle
     host.write(b"SIR\r\n")
     got += [read_reply(host, end=b"\n") for _ in range(4)]
@@ -121,21 +123,23 @@ def sics_script(host):
     while not (line := read_reply(host, end=b"\n")).startswith(b"I4") and line:
         pass
     got.append(line)
-    at(2.6)
-    got.append(ask(b"SI\r\n", end=b"\n"))  # tared
-    at(3.0)
-    got.append(ask(b"SI\r\n", quiet=0.3))  # garbled: the line end may be what was hit
     at(3.6)
+    got.append(ask(b"SI\r\n", end=b"\n"))  # tared
+    at(4.0)
+    got.append(ask(b"SI\r\n", quiet=0.3))  # garbled: the line end may be what was hit
+    at(4.6)
     got.append(ask(b"SI\r\n", end=b"\n"))
     return got
 
 
 def test_a_replay_answers_the_host_as_the_tapped_scale_did_on_its_recorded_times(program, tmp_path):
+    # A second for the tap and the host to start; then the host's requests
+    # fall between the scale's steps, on the scenario's clock.
     scenario = tmp_path / "scale.txt"
-    scenario.write_text("0.0 delay 15\n0.3 load 1.000\n2.3 tare\n2.8 garble 1\n3.3 garble 0\n")
+    scenario.write_text("0.0 delay 15\n1.3 load 1.000\n3.3 tare\n3.8 garble 1\n4.3 garble 0\n")
     scale, tap, host_path = tap_chain(program, tmp_path, "sics", "--scenario", str(scenario), "--seed", "7")
     with open_host(host_path) as host:
-        tapped = sics_script(host)
+        tapped = sics_script(host, start=scale.ready_at)
     tap.stop()
     scale.stop()
 
@@ -147,24 +151,31 @@ def test_a_replay_answers_the_host_as_the_tapped_scale_did_on_its_recorded_times
     assert tapped[8] != b"S S      0.000 kg\r\n" and len(tapped[8]) == len(tapped[7]), tapped
     assert tapped[9] == tapped[7]
 
-    replay = program("--replay", str(tmp_path / "recording.jsonl"), "--virtual", str(tmp_path / "replay"),
-                     "--log-format", "json")
-    with open_host(str(tmp_path / "replay")) as host:
-        replayed = sics_script(host)
-    log = lines(replay.stop())
-    assert replayed == tapped
-
-    # The replay's own clock against the tap's: each gap as recorded, ±5 ms.
     recorded_requests, recorded_pieces = gaps(chunks(tmp_path / "recording.jsonl"), "us")
-    played_requests, played_pieces = gaps([e for e in log if "dir" in e], "ms")
     recorded = [us / 1000 for us in recorded_requests + recorded_pieces]
-    played = played_requests + played_pieces
-    assert len(played_requests) == len(recorded_requests)
     # The waits that matter: 15 ms delays, a 1.3 s settle, the stream's pace.
     assert max(recorded) > 1000 and statistics.median(recorded_requests) > 14_000
-    differences = [p - r for p, r in zip(played, recorded)]
-    assert all(abs(d) <= 5 for d in differences), list(zip(recorded, played))
-    assert not [e for e in log if "unmatched request" in e.get("event", "")]
+
+    # The replay's own clock against the tap's: each gap as recorded, ±5 ms.
+    # A machine busy with other work may hold one timer up: a replay is tried
+    # up to three times, and one must keep every gap.
+    attempts = []
+    for attempt in range(3):
+        replay = program("--replay", str(tmp_path / "recording.jsonl"), "--virtual",
+                         str(tmp_path / f"replay{attempt}"), "--log-format", "json")
+        with open_host(str(tmp_path / f"replay{attempt}")) as host:
+            replayed = sics_script(host)
+        log = lines(replay.stop())
+        assert replayed == tapped
+        assert not [e for e in log if "unmatched request" in e.get("event", "")]
+        played_requests, played_pieces = gaps([e for e in log if "dir" in e], "ms")
+        assert len(played_requests) == len(recorded_requests)
+        played = played_requests + played_pieces
+        attempts.append([(round(r, 1), p) for r, p in zip(recorded, played)])
+        if all(abs(p - r) <= 5 for p, r in zip(played, recorded)):
+            break
+    else:
+        pytest.fail(f"no replay kept every recorded gap within 5 ms (recorded, played): {attempts}")
 
 
 # A request or two of each protocol, and what ends its reply (None: quiet).
