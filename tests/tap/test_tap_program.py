@@ -366,12 +366,18 @@ def test_a_replay_of_a_traffic_log_with_its_options(program, tmp_path):
         for request in [b"S\r\n", b" S \r\n", b"S\r\n", b"X\r\n", b"T\r\n"]:
             host.write(request)
             got.append(read_reply(host, end=b"\n", timeout=0.5))
+        # Faults apply to a replay as to any scale.
+        assert replay.command("drop next 1").startswith("ok ")
+        host.write(b"S\r\n")
+        got.append(read_reply(host, end=b"\n", timeout=0.5))
+        host.write(b"S\r\n")
+        got.append(read_reply(host, end=b"\n", timeout=0.5))
     replay.process.stdin.write("tare\n")
     replay.process.stdin.flush()
     refused = replay.line()
     events = replay.stop()
     assert got == [b"S S      0.000 kg\r\n", b"S S      0.000 kg\r\n", b"S S      0.000 kg\r\n", b"",
-                   b"T S      0.000 kg\r\n"]
+                   b"T S      0.000 kg\r\n", b"", b"S S      0.000 kg\r\n"]
     assert refused.startswith("error: a replay has no scale to change")
     assert "unmatched request: X<CR><LF>" in events
 
