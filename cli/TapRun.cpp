@@ -1,8 +1,6 @@
-#include "RecordedScale.h"
+#include "TapRun.h"
 
-#include "ByteText.h"
 #include "LineText.h"
-#include "ReplayProtocol.h"
 #include "uEnlace.h"
 
 #include <cstdio>
@@ -88,15 +86,4 @@ void TapRun::Connection(bool connected) {
     FaultCommand command;
     command.kind = connected ? FaultCommand::Kind::Plug : FaultCommand::Kind::Unplug;
     if (const Outcome outcome = FFaults.Perform(command); !outcome.ok) FLog.Event("error: " + outcome.error);
-}
-
-void UseReplay(const Options& options, ScaleRuntime& runtime, ScaleControl& commands, TrafficLog& log) {
-    const auto script = std::make_shared<const ReplayScript>(*options.replay, options.replaySettings.rules);
-    const LineSettings line = runtime.State().Line();
-    runtime.UseProtocolMaker([script, settings = options.replaySettings, line, &log] {
-        return std::make_unique<ReplayProtocol>(script, settings, line, [&log](const std::string& bytes) {
-            log.Event("unmatched request: " + ReadableBytes(bytes.substr(0, 256)) + (bytes.size() > 256 ? "..." : ""));
-        });
-    });
-    commands.UseFixedScale("a replay has no scale to change: it answers as " + options.replayPath + " recorded");
 }

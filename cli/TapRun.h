@@ -39,6 +39,3 @@ private:
     Tap FTap;
     std::unique_ptr<ScaleLine> FScale;
 };
-
-// The runtime, stopped, answers like the scale in options.replay from now on.
-void UseReplay(const Options& options, ScaleRuntime& runtime, ScaleControl& commands, TrafficLog& log);
