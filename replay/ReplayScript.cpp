@@ -7,7 +7,7 @@ ReplayScript::ReplayScript(const Recording& recording, const MatchRules& rules)
     Reply reply;
     for (const RecordedChunk& chunk : recording.chunks) {
         if (chunk.direction == RecordedChunk::Direction::Rx) {
-            if (request && !reply.empty()) {
+            if (request && (!reply.empty() || chunk.us - requestEnd > JoinedWithinUs)) {
                 Add(*request, std::move(reply));
                 reply.clear();
                 request.reset();

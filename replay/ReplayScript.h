@@ -10,7 +10,8 @@
 #include <vector>
 
 // A recording as a replay plays it. The host's chunks in a row (rx with no
-// tx between) are one request; the scale's chunks after it, up to the next
+// tx between), each within JoinedWithin of the one before, are one request
+// (a request read in pieces); the scale's chunks after it, up to the next
 // request, are its reply, each piece at its recorded time after the
 // request's last byte. The scale's chunks before the first request are what
 // it sent unasked (a stream), at their times from the recording's start.
@@ -28,6 +29,11 @@ public:
         RequestPattern pattern;
         std::vector<Reply> replies;  // in the order recorded
     };
+
+    // Pieces of one request come this close: a slow line's bytes, a USB
+    // adapter's latency timer (16 ms by default). A host that asks again
+    // without an answer waits longer than this.
+    static constexpr std::int64_t JoinedWithinUs = 50'000;
 
     ReplayScript(const Recording& recording, const MatchRules& rules);
 

@@ -63,6 +63,16 @@ TEST(Replay, ARequestInPiecesGetsItsReplyAtItsRecordedDelay) {
     EXPECT_TRUE(replay.unmatched.empty());
 }
 
+TEST(Replay, AskingAgainWithoutAnAnswerIsARequestOfItsOwn) {
+    // Pieces 40 ms apart are one request; 60 ms apart, two (the first unanswered).
+    Replay replay({Rx(0, "W"), Rx(40, "\r"), Tx(45, "1\r"), Rx(100, "X\r"), Rx(160, "W\r"), Tx(160, "2\r")});
+    EXPECT_EQ(replay.Ask("W\r"), "");
+    EXPECT_EQ(replay.Due(milliseconds(5)), "1\r");
+    EXPECT_EQ(replay.Ask("W\r", milliseconds(10)), "2\r");
+    EXPECT_EQ(replay.Ask("X\r", milliseconds(20)), "");
+    EXPECT_TRUE(replay.unmatched.empty());
+}
+
 TEST(Replay, TimingScalesOrDropsTheDelays) {
     const std::vector<RecordedChunk> chunks = {Rx(0, "W\r"), Tx(40, "1\r"), Tx(60, "2\r")};
     const struct {
