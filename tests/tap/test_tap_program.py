@@ -321,6 +321,13 @@ def test_a_recording_cut_mid_line_replays_up_to_its_last_whole_line(program, tmp
             host.write(b"$\r")
             assert read_reply(host, end=b"\r") == b"004.000\r"
     replay.stop()
+    # The same over TCP.
+    replay = program("--replay", str(cut), "--tcp", "0")
+    with SocketHost(replay.where) as host:
+        for _ in range(3):
+            host.write(b"$\r")
+            assert read_until(host.sock, b"\r") == b"004.000\r"
+    replay.stop()
 
 
 def test_every_byte_value_passes_the_tap_and_replays(program, tmp_path):
