@@ -171,5 +171,6 @@ std::string RecordNames(std::string_view bytes) {
             else if (c == NAK) add("NAK");
         }
     }
+    if (names.empty() && !bytes.empty() && bytes.find_first_not_of(EOT) == std::string_view::npos) add("EOT reset");
     return names;
 }

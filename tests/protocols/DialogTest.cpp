@@ -159,7 +159,8 @@ TEST(DialogRecords, EachRecordIsNamedForTheLog) {
     EXPECT_EQ(RecordNames("\x02" "02\x1B" "3\x1B" "01235\x1B" "001299\x1B" "001604\x03"), "02 result");
     EXPECT_EQ(RecordNames("\x02" "09\x1B" "21\x03"), "09 status");
     EXPECT_EQ(RecordNames("\x02" "77\x03"), "unknown record");
-    EXPECT_EQ(RecordNames("\x04"), "");
+    EXPECT_EQ(RecordNames("\x04"), "EOT reset");
+    EXPECT_EQ(RecordNames("\x04\x04"), "EOT reset");
     EXPECT_EQ(RecordNames("hello"), "");
 }
 
