@@ -2,6 +2,7 @@
 // virtual pair at each variant's own line, and a till driven as the
 // reference's host drivers drive it, against a person at the counter.
 #include "CliProcess.h"
+#include "ControlOf.h"
 #include "DialogChecksum.h"
 #include "DialogVectors.h"
 #include "Host.h"
@@ -267,6 +268,48 @@ TEST_F(DialogProgram, FaultsAndAScenarioAtTheCounterApplyAsToEveryProtocol) {
     EXPECT_EQ(scale.Command("power off").rfind("ok ", 0), 0u);
     EXPECT_EQ(scale.Command("power on").rfind("ok ", 0), 0u);
     EXPECT_EQ(till.Weigh(), "01");
+}
+
+// What the till sent, in GET /state and the JSON log; the polynomial in
+// neither, nor anywhere the program writes.
+TEST_F(DialogProgram, TheStateShowsTheArticleAndNeverThePolynomial) {
+    Cli scale({"--virtual", "--protocol", "dialog", "--division", "0.005", "--control", "0", "--log-format", "json",
+               "--set", "dialog06-polynomial=0x18005", "--set", "dialog06-z=0x47"});
+    const auto ready = scale.Ready();
+    ASSERT_TRUE(ready);
+    const auto control = ControlOf::FromReady(*ready);
+    ASSERT_TRUE(control) << *ready;
+    Host host = Host::Terminal(control->Where());
+    Till till(host, 0x18005);
+    ASSERT_EQ(scale.Command("motion off").rfind("ok ", 0), 0u);
+    ASSERT_EQ(scale.Command("load 1.355").rfind("ok ", 0), 0u);
+    ASSERT_TRUE(till.SetArticle("\x04\x02" "05\x1B" "001299\x1B" "0120\x1B" "APPLES\x03"));
+    EXPECT_EQ(till.Weigh(), Vector2Result);
+    EXPECT_EQ(till.Weigh(), "21");
+
+    const ControlOf::Answer state = control->Ask("GET /state");
+    ASSERT_EQ(state.status, 200u);
+    const nlohmann::json& article = state.body["article"];
+    EXPECT_EQ(article["unit_price"], 1299);
+    EXPECT_EQ(article["unit_price_text"], "12.99");
+    EXPECT_EQ(article["tare"], "0.120");
+    EXPECT_EQ(article["text"], "APPLES");
+    EXPECT_EQ(article["to_pay"], 1604);
+    EXPECT_EQ(article["to_pay_text"], "16.04");
+    EXPECT_EQ(article["status"], "21");
+    EXPECT_EQ(article["status_meaning"], "no motion since the last result");
+    EXPECT_NE(article["refusal"].get<std::string>().find("lift the item"), std::string::npos);
+    EXPECT_EQ(article["software_check"], (nlohmann::json{{"state", "accepted"}, {"polynomial_set", true}}));
+
+    // The log names every record; nothing anywhere holds the polynomial.
+    std::string log;
+    for (std::optional<std::string> line; (line = scale.ErrorLine(300ms));) log += *line + "\n";
+    EXPECT_NE(log.find(R"("record":"05 unit price, tare and text")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("record":"ENQ result request")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("record":"02 result")"), std::string::npos) << log;
+    const std::string everything = state.body.dump() + log + scale.Command("status");
+    for (const char* secret : {"18005", "98309", "8005"})
+        EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
 }
 
 }  // namespace
