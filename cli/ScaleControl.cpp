@@ -220,7 +220,7 @@ std::string ScaleControl::StatusLine() const {
         const auto text = [](const json& value) { return value.is_null() ? std::string("none") : value.get<std::string>(); };
         line += " article_price=" + text(article["unit_price_text"]) + " article_tare=" + text(article["tare"]) +
                 " article_to_pay=" + text(article["to_pay_text"]) + " article_status=" + text(article["status"]) +
-                " article_text=" + quoted(article["text"]);
+                " article_meaning=" + quoted(article["status_meaning"]) + " article_text=" + quoted(article["text"]);
     }
     // A host's text may hold anything: quoted and escaped, as JSON writes it, last.
     const json& display = state["display"];

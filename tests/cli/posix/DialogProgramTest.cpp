@@ -186,7 +186,10 @@ TEST_F(DialogProgram, ATillWeighsAnItemAndIsRefusedASecondResultUntilTheLoadMove
             << refused;
         EXPECT_EQ(till.Weigh(), "21") << "one result per weighing";
         EXPECT_EQ(till.Weigh(), "21");
-        EXPECT_EQ(scale.Command("status").find(" article_status=21 ") != std::string::npos, true);
+        const std::string status = scale.Command("status");
+        EXPECT_NE(status.find(" article_status=21 article_meaning=\"no motion since the last result\" "),
+                  std::string::npos)
+            << status;
         // Lifted off and another put on: a new weighing.
         ASSERT_EQ(scale.Command("load 0").rfind("ok ", 0), 0u);
         ASSERT_EQ(scale.Command("load 0.500").rfind("ok ", 0), 0u);
