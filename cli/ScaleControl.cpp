@@ -9,6 +9,9 @@
 #include "ScenarioDesk.h"
 #include "WeightText.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace {
 
 using nlohmann::json;
@@ -71,8 +74,16 @@ json ArticleFields(const ArticleView& a) {
                     {"status_meaning", a.statusMeaning},
                     {"refusal", a.refusal.empty() ? json(nullptr) : json(a.refusal)}};
     // Whether a polynomial is set, never which.
-    if (!a.softwareCheck.empty())
-        article["software_check"] = {{"state", a.softwareCheck}, {"polynomial_set", a.polynomialSet}};
+    if (!a.softwareCheck.empty()) {
+        json checksums = json::array();
+        for (const std::uint16_t cs : a.checksums) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "%04X", cs);
+            checksums.push_back(hex);
+        }
+        article["software_check"] = {
+            {"state", a.softwareCheck}, {"polynomial_set", a.polynomialSet}, {"checksums", checksums}};
+    }
     return article;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What a price-computing scale holds of the goods it weighs and what it
 // last told the till, for whoever shows the scale.
@@ -21,4 +23,7 @@ struct ArticleView {
     // "accepted", "due", "asked", "awaiting verdict" or "refused".
     std::string softwareCheck;
     bool polynomialSet = false;
+    // The till's checksums of its last answer, unscrambled, to hold against
+    // its certified values.
+    std::vector<std::uint16_t> checksums;
 };

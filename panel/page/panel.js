@@ -155,7 +155,8 @@ function showArticle(a) {
   $("article-check-row").hidden = !a.software_check;
   if (a.software_check)
     $("article-check").textContent = a.software_check.state +
-      (a.software_check.polynomial_set ? " (values checked)" : " (form only)");
+      (a.software_check.polynomial_set ? " (values checked)" : " (form only)") +
+      (a.software_check.checksums.length ? "; CS " + a.software_check.checksums.join(" ") : "");
   $("article-refusal").textContent = a.refusal === null ? "" : "Refused: " + a.refusal;
 }
 

@@ -109,6 +109,9 @@ std::string DialogProtocol::ChecksumsAnswer(const ChecksumsRecord& record) {
     const std::uint8_t z = *FAsked;
     FAsked.reset();
     const auto pairs = ReadPairs(record.pairs);
+    FChecksums.clear();
+    if (pairs)
+        for (const ChecksumPair& sent : *pairs) FChecksums.push_back(Unscrambled(sent, z).cs);
     // The verdict comes on the next request, whatever it is.
     FVerdictOwed = !FSettings.checkChecksums || (pairs && Valid(*pairs, z));
     return Accept();
@@ -246,6 +249,7 @@ std::optional<ArticleView> DialogProtocol::Article(const Scale& scale, TimePoint
                              : FCheckDue     ? "due"
                                              : "accepted";
         view.polynomialSet = FSettings.polynomial.has_value();
+        view.checksums = FChecksums;
     }
     return view;
 }

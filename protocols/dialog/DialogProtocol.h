@@ -76,4 +76,5 @@ private:
     std::optional<bool> FVerdictOwed;
     bool FChecksRefused = false;
     int FResultsSinceCheck = 0;
+    std::vector<std::uint16_t> FChecksums;
 };

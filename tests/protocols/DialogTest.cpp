@@ -485,6 +485,7 @@ TEST(DialogArticle, WhatTheScaleShowsOfTheArticle) {
     EXPECT_EQ(view.softwareCheck, "asked");
     counter.Play({{{}, Pair1234, AckByte}, {{}, Enq, Valid}, {{}, Enq, Vector2Result}, {{}, Enq, NakByte}});
     view = counter.Article();
+    EXPECT_EQ(view.checksums, std::vector<std::uint16_t>{0x1234}) << "as the till computed it, Z undone";
     EXPECT_EQ(view.status, "21");
     EXPECT_EQ(view.statusMeaning, "no motion since the last result");
     EXPECT_EQ(view.refusal, "no motion since the last result: one result per weighing: lift the item or move the load");

@@ -302,7 +302,9 @@ TEST_F(DialogProgram, TheStateShowsTheArticleAndNeverThePolynomial) {
     EXPECT_EQ(article["status"], "21");
     EXPECT_EQ(article["status_meaning"], "no motion since the last result");
     EXPECT_NE(article["refusal"].get<std::string>().find("lift the item"), std::string::npos);
-    EXPECT_EQ(article["software_check"], (nlohmann::json{{"state", "accepted"}, {"polynomial_set", true}}));
+    EXPECT_EQ(article["software_check"], (nlohmann::json{{"state", "accepted"},
+                                                         {"polynomial_set", true},
+                                                         {"checksums", nlohmann::json::array({"5A17"})}}));
 
     // The log names every record; nothing anywhere holds the polynomial.
     std::string log;
