@@ -24,7 +24,9 @@ constexpr long long HeaviestResultGrams = 99'999;
 }  // namespace
 
 DialogProtocol::DialogProtocol(DialogSettings settings)
-    : FSettings(settings), FFrames(settings.frameTimeout), FRandom(std::random_device{}()),
+    : FSettings(settings), FFrames(settings.frameTimeout),
+      FRandom(settings.randomSeed ? static_cast<std::minstd_rand::result_type>(*settings.randomSeed % 2147483646 + 1)
+                                  : std::random_device{}()),
       FText(TextWidth, ' ') {
     FCheckDue = Dialog06() && FSettings.checkOnPowerUp;
 }
@@ -46,14 +48,14 @@ std::string DialogProtocol::Reply(const std::string& request, Scale& scale, Time
         case DialogFrames::Request::Kind::ResultRequest: reply += Result(scale, now); break;
         case DialogFrames::Request::Kind::TooLong: reply += Refuse(DialogStatus::ParityOrOverflow); break;
         case DialogFrames::Request::Kind::Record:
-            reply += Answer(ReadTillRecord(taken->content, {Dialog06(), FSettings.acceptZeroPrice}), scale, now);
+            reply += Answer(ReadTillRecord(taken->content, {Dialog06(), FSettings.acceptZeroPrice}), scale);
             break;
         }
     }
     return reply;
 }
 
-std::string DialogProtocol::Answer(const ReadRecord& read, Scale& scale, TimePoint) {
+std::string DialogProtocol::Answer(const ReadRecord& read, Scale& scale) {
     if (!read.record) return Refuse(read.refusal);
     if (const auto* article = std::get_if<ArticleRecord>(&*read.record)) return ArticleAnswer(*article, scale);
     if (std::holds_alternative<StatusRequest>(*read.record)) return StatusRecord(FStatus);

@@ -35,7 +35,7 @@ public:
 
 private:
     bool Dialog06() const { return FSettings.variant == DialogSettings::Variant::Dialog06; }
-    std::string Answer(const ReadRecord& read, Scale& scale, TimePoint now);
+    std::string Answer(const ReadRecord& read, Scale& scale);
     std::string ArticleAnswer(const ArticleRecord& article, Scale& scale);
     std::string ChecksumsAnswer(const ChecksumsRecord& record);
     std::string Result(Scale& scale, TimePoint now);

@@ -55,4 +55,6 @@ struct DialogSettings {
     // Z: random unless fixed; sent as hex digits or as 0x30 + each nibble.
     std::optional<std::uint8_t> fixedZ;
     bool zHexDigits = true;
+    // A random Z from this seed, else from the system.
+    std::optional<std::uint64_t> randomSeed;
 };

@@ -315,6 +315,29 @@ TEST(DialogHandshake, WhatIsCheckedFollowsTheSettings) {
     }
 }
 
+TEST(DialogHandshake, ARandomZFollowsTheSeed) {
+    using namespace dialogvectors;
+    const auto requests = [](std::optional<std::uint64_t> seed) {
+        DialogSettings s;
+        s.randomSeed = seed;
+        s.checkEvery = 1;
+        s.checkChecksums = false;
+        Counter counter(s);
+        std::string got;
+        for (int i = 0; i < 8; ++i) {
+            counter.Command(i % 2 ? "load 1" : "load 2");
+            const std::string asked = counter.Ask(Price1299);
+            EXPECT_EQ(asked.substr(0, 5), "\x02" "11\x1B" "2");
+            got += asked.substr(5, 2) + " ";
+            counter.Play({{{}, Pair1234, AckByte}, {{}, Enq, Valid}});
+            EXPECT_EQ(counter.Ask(Enq).size(), 26u);
+        }
+        return got;
+    };
+    EXPECT_EQ(requests(7), requests(7));
+    EXPECT_NE(requests(7), requests(8));
+}
+
 TEST(DialogHandshake, AfterAnInvalidVerdictNoResultUntilAccepted) {
     using namespace dialogvectors;
     Counter counter(Handshake());
