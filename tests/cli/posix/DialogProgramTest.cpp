@@ -273,6 +273,31 @@ TEST_F(DialogProgram, FaultsAndAScenarioAtTheCounterApplyAsToEveryProtocol) {
     EXPECT_EQ(till.Weigh(), "01");
 }
 
+// A Dialog 06 driver of another kind: 7E1, two EOTs before every request,
+// a probe with record 20, then record 03 and the one fixed pair it always
+// sends (CS 0x4711, KW 0xF336), which a scale that checks the form passes.
+TEST_F(DialogProgram, ADriverWithTwoEotsAFixedPairAndARecord20Probe) {
+    std::vector<std::string> args = CounterArgs({"--virtual"}, DialogSettings{});
+    args.insert(args.end(), {"--line", "9600,7E1"});
+    Cli scale(args);
+    const auto at = scale.Ready();
+    ASSERT_TRUE(at);
+    EXPECT_NE(scale.Command("motion off").find(" line=9600,7E1 "), std::string::npos);
+    Host host = Host::Terminal(*at);
+    host.SevenOdd(B9600, false);
+    const Till till(host, 0);
+    const std::string record03 = "\x04\x04\x02" "03\x1B" "001299\x1B" "0120\x03";
+    EXPECT_EQ(till.Ask("\x04\x04\x02" "20\x1B" "0\x03"), AckByte) << "the probe";
+    ASSERT_EQ(scale.Command("load 1.355").rfind("ok ", 0), 0u);
+    const std::string asked = till.Ask(record03);
+    ASSERT_EQ(asked.substr(0, 5), "\x02" "11\x1B" "2");
+    const auto z = static_cast<std::uint8_t>(std::stoi(asked.substr(5, 2), nullptr, 16));
+    EXPECT_EQ(till.Ask("\x04\x04\x02" "10\x1B" + PairText(Scrambled({0x4711, 0xF336}, z)) + "\x03"), AckByte);
+    EXPECT_EQ(till.Ask("\x04\x04\x05"), Valid);
+    EXPECT_EQ(till.Ask(record03), AckByte);
+    EXPECT_EQ(till.Ask("\x04\x04\x05"), Vector2Result) << "the net of 1.355 kg less 0.120";
+}
+
 // What the till sent, in GET /state and the JSON log; the polynomial in
 // neither, nor anywhere the program writes.
 TEST_F(DialogProgram, TheStateShowsTheArticleAndNeverThePolynomial) {

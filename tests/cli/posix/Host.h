@@ -51,11 +51,11 @@ public:
         if (FFd >= 0) ::close(FFd);
         FFd = -1;
     }
-    // The host's port set as a till sets it: `speed` (B2400...), 7 data bits, odd parity.
-    void SevenOdd(speed_t speed) const {
+    // The host's port set as a till sets it: `speed` (B2400...), 7 data bits, odd parity (or even).
+    void SevenOdd(speed_t speed, bool odd = true) const {
         termios tio{};
         ::tcgetattr(FFd, &tio);
-        tio.c_cflag = (tio.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB | PARODD;
+        tio.c_cflag = (tio.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARODD)) | CS7 | PARENB | (odd ? PARODD : 0);
         ::cfsetspeed(&tio, speed);
         ::tcsetattr(FFd, TCSANOW, &tio);
     }
