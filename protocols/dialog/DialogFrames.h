@@ -31,8 +31,6 @@ public:
 
     // The request `byte` completes, if any.
     std::optional<Request> Take(char byte, TimePoint now);
-    // A frame is under way.
-    bool InFrame() const { return FState != State::Idle; }
 
 private:
     enum class State { Idle, Frame, Skipping };
