@@ -2,7 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
