@@ -1,30 +1,15 @@
 // simbalanza-cli: the scale without a window, for automated tests.
 #include "BrowserOpener.h"
-#include "ChangeFields.h"
 #include "ConsoleInput.h"
-#include "Cable.h"
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
-#include "DueTimer.h"
-#include "FaultControl.h"
-#include "FaultStage.h"
-#include "Flicker.h"
-#include "HostWatch.h"
 #include "LineBacklog.h"
 #include "ListenAddress.h"
-#include "LiveFeed.h"
-#include "OpenAdvice.h"
 #include "Options.h"
-#include "PanelPages.h"
-#include "ProtocolNames.h"
 #include "ScaleControl.h"
-#include "ScaleRuntime.h"
-#include "ScenarioDesk.h"
 #include "StandardStreams.h"
+#include "Station.h"
 #include "StopRequests.h"
-#include "TcpPort.h"
-#include "TrafficLog.h"
-#include "VirtualPair.h"
 #include "uPuertos.h"
 
 #include <boost/asio/post.hpp>
@@ -62,26 +47,6 @@ void WarnIfReachable(const char* option, const std::string& address) {
              (std::string(option) == "--control" ? " and change it" : ""));
 }
 
-// What the panel offers in its lists.
-nlohmann::json PanelChoices() {
-    nlohmann::json protocols = nlohmann::json::array();
-    for (const ProtocolEntry& entry : Protocols()) protocols.push_back(std::string(entry.name));
-    return {{"protocols", protocols},
-            {"units", {"kg", "g", "lb", "oz"}},
-            {"speeds", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}},
-            {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
-}
-
-// What the panel's feed sends as the state: the control interface's, with
-// the heaviest load its slider may reach and where the scenario is.
-nlohmann::json PanelState(const ScaleControl& commands, const ScenarioDesk& scenarios) {
-    nlohmann::json state = commands.State();
-    state["scenario"] = scenarios.Summary();
-    const RuntimeState& scale = commands.Runtime().State();
-    state["maxGrams"] = MaxGramsUnder(scale, scale.ProtocolName());
-    return state;
-}
-
 // The panel's address for the browser: a server on every address is reached
 // on this machine's loopback.
 std::string PanelUrl(const std::string& address) {
@@ -107,106 +72,38 @@ int ListPorts() {
 }
 
 // Answers until asked to end; the exit status.
-int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
+int Serve(const Options& options, LineBacklog& answers, LineBacklog& logLines,
+          std::chrono::steady_clock::time_point start) {
     ConsoleLoop loop;
     // From the start, so that a request to end never leaves a link behind.
     StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
 
-    HostWatch hosts(loop.Context());
-    // Where it answers; the objects outlive the runtime that uses them.
-    std::unique_ptr<VirtualPair> pair;
-    std::unique_ptr<TcpPort> tcp;
-    SerialPort* port = &SystemSerialPort();
-    ScaleRuntime::Where where{options.port, options.port};
+    if (options.mode == Options::Mode::Tcp) WarnIfReachable("--tcp", options.tcp.address);
+    std::unique_ptr<Station> station;
     try {
-        if (options.mode == Options::Mode::Virtual) {
-            pair = std::make_unique<VirtualPair>(options.virtualPath);
-            port = pair.get();
-            where = {pair->HostEnd(), pair->HostEnd()};
-        } else if (options.mode == Options::Mode::Tcp) {
-            WarnIfReachable("--tcp", options.tcp.address);
-            tcp = std::make_unique<TcpPort>(options.tcp.address, options.tcp.port,
-                                            [&hosts](TcpPort::HostEvent kind, const std::string& event) {
-                                                hosts.Tell(kind, event);
-                                            });
-            port = tcp.get();
-            where = {tcp->Address(), tcp->Address()};
-        }
+        station = std::make_unique<Station>(loop.Context(), options, logLines, start);
     } catch (const Exception& e) {
         Fail(e.Message());
         return ExitFailure;
     }
-
-    // Fault marks wait for the request's own line in the log.
-    SeededRandom random(options.seed);
-    FaultStage stage(random, [&loop, &log](TrafficEvent::Kind kind, const std::string& bytes, const FaultMark& mark,
-                                           OutgoingStage::TimePoint at) {
-        boost::asio::post(loop.Context(), [&log, kind, bytes, mark, at] { log.Fault(kind, bytes, mark, at); });
-    });
-    stage.Faults().Use(options.faults);
-    ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
-    runtime.WordOpenFailures(OpenReasonWithAdvice);
-    runtime.AddObserver(log);
-    stage.ChecksumLastWhen([&runtime, &options] {
-        return runtime.State().ProtocolName() == "toledo" && options.protocols.toledo.checksum;
-    });
-    stage.LineWhen([&runtime] { return runtime.State().Line(); });
-    runtime.UseStage(&stage);
-    runtime.UseNoise([&stage, &random](const Scale& scale, Scale::TimePoint now) {
-        const Flicker flicker =
-            FlickerAt(random, stage.Faults().Settings().noiseDivisions, scale.Settings().motionBandDivisions, now);
-        return ScaleRuntime::NoiseSample{flicker.divisions,
-                                         flicker.unsteady ? std::optional(flicker.until) : std::nullopt};
-    });
-    // A reply that waited for a TCP host that left must not reach the next one.
-    if (tcp)
-        tcp->OnHostLeft([&loop, &stage, &tcp] {
-            boost::asio::post(loop.Context(), [&stage, &tcp] {
-                stage.Reset();
-                tcp->HostLeftHandled();
-            });
-        });
-    const std::unique_ptr<Cable> cable = pair ? VirtualCable(*pair, runtime) : tcp ? TcpCable(*tcp) : SerialCable();
-    FaultControl faults(loop.Context(), runtime, stage, *cable, random, [&log](const std::string& event) { log.Event(event); });
-    ScaleControl commands(runtime);
-    commands.UseFaults(&faults);
-    ScenarioDesk scenarios(loop.Context(), commands, log);
-    commands.UseScenarios(&scenarios);
-    LiveFeed feed(loop.Context(), [&commands, &scenarios] { return PanelState(commands, scenarios); }, PanelChoices());
-    scenarios.OnChange([&feed] { feed.OnStateChanged(); });
-    faults.OnChange([&feed] { feed.OnStateChanged(); });
-    runtime.AddObserver(feed);
-    hosts.Watch(&runtime);
-    struct Unobserve {
-        ScaleRuntime& runtime;
-        LiveFeed& feed;
-        HostWatch& hosts;
-        FaultControl& faults;
-        ~Unobserve() {
-            hosts.Watch(nullptr);
-            faults.OnChange(nullptr);
-            runtime.RemoveObserver(feed);
-        }
-    } unobserve{runtime, feed, hosts, faults};
-    PanelPages pages(feed);
+    ScaleControl& commands = station->Commands();
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
         try {
             control = StartControlInterface(loop.Context(), options.control->address, options.control->port, commands,
-                                            &pages);
+                                            &station->Pages());
         } catch (const std::system_error& e) {
             Fail("--control " + options.control->address + ":" + std::to_string(options.control->port) + ": " +
                  e.what());
             return ExitFailure;
         }
     }
-    if (const Outcome started = runtime.Start(); !started.ok) {
+    if (const Outcome started = station->Start(); !started.ok) {
         Fail(started.error);
         return ExitFailure;
     }
 
-    DueTimer due(loop.Context(), runtime);
     commands.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
     ConsoleInput input(loop.Context(),
                        {[&commands, &answers](const std::string& line) { answers.Add(commands.Execute(line)); },
@@ -214,17 +111,17 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
                         [&loop, &options] {
                             if (options.quitOnEof) loop.Quit();
                         }});
-    const bool faulty = options.seed || !options.faults.Perfect() || (options.scenario && options.scenario->faults);
     const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
-    answers.Add("ready " + runtime.Location().shown + (control ? " control " + control->Address() : "") +
-                (panel.empty() ? "" : " panel " + panel) + (faulty ? " seed " + std::to_string(random.Seed()) : ""));
+    answers.Add("ready " + station->Where() + (control ? " control " + control->Address() : "") +
+                (panel.empty() ? "" : " panel " + panel) +
+                (station->Faulty() ? " seed " + std::to_string(station->Seed()) : ""));
     if (!panel.empty())
         if (const std::string error = OpenInBrowser(panel); !error.empty())
             Fail("warning: --panel: " + error + "; open " + panel + " yourself");
     // Its times count from the moment a script sees "ready".
-    if (options.scenario) scenarios.Play(*options.scenario);
+    if (options.scenario) station->Scenarios().Play(*options.scenario);
     loop.Run();
-    runtime.Stop();
+    station->Stop();
     return ExitOk;
 }
 
@@ -243,8 +140,7 @@ int main(int argc, char** argv) {
                        return "error: dropped " + std::to_string(n) + " answers that stdout couldn't take in time";
                    }},
                   {WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); }}};
-    TrafficLog log(output.log, format, options.log, start);
-    const int status = Serve(options, output.answers, log);
+    const int status = Serve(options, output.answers, output.log, start);
     // The port is free and the link gone by now: a stdout or stderr that
     // nobody reads must not keep the program alive.
     // Half a second for both, so that a signal ends it within a second.
