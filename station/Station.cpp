@@ -3,6 +3,7 @@
 #include "ChangeFields.h"
 #include "DueTimer.h"
 #include "Flicker.h"
+#include "LoopLink.h"
 #include "OpenAdvice.h"
 #include "ProtocolNames.h"
 #include "TcpPort.h"
@@ -63,7 +64,7 @@ Station::Station(boost::asio::io_context& loop, const Options& options, LineBack
                     OutgoingStage::TimePoint at) {
                  boost::asio::post(FLoop, [this, kind, bytes, mark, at] { FLog.Fault(kind, bytes, mark, at); });
              }),
-      FRuntime(*FPort.port, FPort.where, RuntimeSettingsOf(options)),
+      FRuntime(*FPort.port, FPort.where, RuntimeSettingsOf(options), LoopLinks(loop)),
       FCable(MakeCable()),
       FFaults(loop, FRuntime, FStage, *FCable, FRandom, [this](const std::string& event) { FLog.Event(event); }),
       FCommands(FRuntime),
