@@ -5,14 +5,19 @@
 #include "ControlInterface.h"
 #include "LineBacklog.h"
 #include "ListenAddress.h"
+#include "OpenFileLimit.h"
+#include "OverviewPages.h"
 #include "Options.h"
 #include "ScaleControl.h"
 #include "StandardStreams.h"
+#include "ScalesFile.h"
 #include "Station.h"
+#include "StationSet.h"
 #include "StopRequests.h"
 #include "uPuertos.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +130,143 @@ int Serve(const Options& options, LineBacklog& answers, LineBacklog& logLines,
     return ExitOk;
 }
 
+std::string Trimmed(const std::string& text) {
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// Sends `line` of standard input where its name says: "NAME: COMMAND" to
+// one scale, "all: COMMAND" to every one, a bare command to the only one.
+// Every answer carries its scale's name.
+void ExecuteNamed(const StationSet& stations, const std::string& line, LineBacklog& answers) {
+    std::string name;
+    std::string command = line;
+    if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
+        const std::string before = Trimmed(line.substr(0, colon));
+        if (before == "all" || IsScaleName(before)) {
+            name = before;
+            command = Trimmed(line.substr(colon + 1));
+        }
+    }
+    if (name.empty()) {
+        if (stations.Size() != 1) {
+            answers.Add("error: name the scale: NAME: COMMAND, or all: COMMAND");
+            return;
+        }
+        name = stations.All().front()->Name();
+    }
+    if (name == "all") {
+        for (const auto& station : stations.All())
+            answers.Add(station->Name() + ": " + station->Commands().Execute(command));
+        return;
+    }
+    Station* station = stations.Named(name);
+    answers.Add(station ? name + ": " + station->Commands().Execute(command) : "error: no scale is called " + name);
+}
+
+// Tries a scale's start again once a second until its port opens.
+class PortWait {
+public:
+    PortWait(boost::asio::io_context& loop, Station& station) : FTimer(loop), FStation(station) { Later(); }
+
+private:
+    void Later() {
+        FTimer.expires_after(std::chrono::seconds(1));
+        FTimer.async_wait([this](const boost::system::error_code& error) {
+            if (error) return;
+            if (FStation.Start().ok)
+                FStation.Log().Event("port open: " + FStation.Where());
+            else
+                Later();
+        });
+    }
+
+    boost::asio::steady_timer FTimer;
+    Station& FStation;
+};
+
+// The scales of a scales file, all on one loop, until asked to end.
+int ServeScales(const Options& options, const ScalesFile& file, LineBacklog& answers, LineBacklog& logLines,
+                std::chrono::steady_clock::time_point start) {
+    ConsoleLoop loop;
+    StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
+
+    StationSet stations;
+    for (const NamedScale& scale : file.scales) {
+        Options each = scale.options;
+        each.log = options.log;
+        each.logFormat = options.logFormat;
+        if (each.mode == Options::Mode::Tcp) WarnIfReachable("--tcp", each.tcp.address);
+        try {
+            stations.Add(std::make_unique<Station>(loop.Context(), each, logLines, start, scale.name));
+        } catch (const Exception& e) {
+            Fail(scale.name + ": " + e.Message());
+            return ExitFailure;
+        }
+    }
+    // One scale's panel at the top when there is one; else the overview.
+    Station* only = stations.Size() == 1 ? stations.All().front().get() : nullptr;
+    std::vector<LiveFeed*> feeds;
+    for (const auto& station : stations.All()) feeds.push_back(&station->Feed());
+    OverviewPages overview(std::move(feeds));
+    // The command line's --control over the file's; --panel alone takes the file's.
+    const std::optional<Endpoint> where = options.controlGiven || !file.control ? options.control : file.control;
+    std::unique_ptr<ControlInterface> control;
+    if (where) {
+        WarnIfReachable("--control", where->address);
+        try {
+            control = StartControlInterface(loop.Context(), where->address, where->port,
+                                            only ? &only->Commands() : nullptr, stations,
+                                            only ? static_cast<ControlPages*>(&only->Pages()) : &overview);
+        } catch (const std::system_error& e) {
+            Fail("control " + where->address + ":" + std::to_string(where->port) + ": " + e.what());
+            return ExitFailure;
+        }
+    }
+    std::vector<std::unique_ptr<PortWait>> waits;
+    std::vector<bool> waiting;
+    for (std::size_t i = 0; i < stations.Size(); ++i) {
+        Station& station = *stations.All()[i];
+        const Outcome started = station.Start();
+        waiting.push_back(!started.ok);
+        if (started.ok) continue;
+        if (!file.scales[i].waitForPort) {
+            Fail(station.Name() + ": " + started.error);
+            return ExitFailure;
+        }
+        station.Log().Event("waiting for its port: " + started.error);
+        waits.push_back(std::make_unique<PortWait>(loop.Context(), station));
+    }
+
+    for (const auto& station : stations.All())
+        station->Commands().OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
+    ConsoleInput input(loop.Context(),
+                       {[&stations, &answers](const std::string& line) { ExecuteNamed(stations, line, answers); },
+                        [&answers](std::chrono::milliseconds limit) { return answers.Drain(limit); },
+                        [&loop, &options] {
+                            if (options.quitOnEof) loop.Quit();
+                        }});
+    for (std::size_t i = 0; i < stations.Size(); ++i) {
+        const Station& station = *stations.All()[i];
+        answers.Add("ready " + station.Name() + " " + station.Where() + (waiting[i] ? " waiting" : "") +
+                    (station.Faulty() ? " seed " + std::to_string(station.Seed()) : ""));
+    }
+    const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
+    answers.Add("ready all " + std::to_string(stations.Size()) + (control ? " control " + control->Address() : "") +
+                (panel.empty() ? "" : " panel " + panel));
+    if (!panel.empty())
+        if (const std::string error = OpenInBrowser(panel); !error.empty())
+            Fail("warning: --panel: " + error + "; open " + panel + " yourself");
+    // Their times count from the moment a script sees "ready all".
+    for (std::size_t i = 0; i < stations.Size(); ++i)
+        if (file.scales[i].options.scenario) stations.All()[i]->Scenarios().Play(*file.scales[i].options.scenario);
+    loop.Run();
+    waits.clear();
+    for (const auto& station : stations.All()) station->Stop();
+    return ExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +275,15 @@ int main(int argc, char** argv) {
     Options options;
     if (const auto status = ParseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
     if (options.mode == Options::Mode::ListPorts) return ListPorts();
+    ScalesFile scales;
+    if (options.mode == Options::Mode::Scales) {
+        std::string error;
+        if (!ReadScalesFile(options.scalesFile, scales, error)) {
+            Fail(error);
+            return ExitUsage;
+        }
+    }
+    RaiseOpenFileLimit();
 
     const TrafficLog::Format format = options.logFormat;
     Output output{{WriteToStandardOutput,
@@ -140,7 +291,9 @@ int main(int argc, char** argv) {
                        return "error: dropped " + std::to_string(n) + " answers that stdout couldn't take in time";
                    }},
                   {WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); }}};
-    const int status = Serve(options, output.answers, output.log, start);
+    const int status = options.mode == Options::Mode::Scales
+                           ? ServeScales(options, scales, output.answers, output.log, start)
+                           : Serve(options, output.answers, output.log, start);
     // The port is free and the link gone by now: a stdout or stderr that
     // nobody reads must not keep the program alive.
     // Half a second for both, so that a signal ends it within a second.

@@ -9,6 +9,9 @@ public:
     HttpControl(boost::asio::io_context& loop, const std::string& address, unsigned short port, Control& control,
                 ControlPages* pages)
         : FServer(loop, address, port, control, {}, pages) {}
+    HttpControl(boost::asio::io_context& loop, const std::string& address, unsigned short port, Control* control,
+                ControlScales& scales, ControlPages* pages)
+        : FServer(loop, address, port, control, scales, {}, pages) {}
     std::string Address() const override { return FServer.Address(); }
 
 private:
@@ -20,4 +23,10 @@ private:
 std::unique_ptr<ControlInterface> StartControlInterface(boost::asio::io_context& loop, const std::string& address,
                                                         unsigned short port, Control& control, ControlPages* pages) {
     return std::make_unique<HttpControl>(loop, address, port, control, pages);
+}
+
+std::unique_ptr<ControlInterface> StartControlInterface(boost::asio::io_context& loop, const std::string& address,
+                                                        unsigned short port, Control* control, ControlScales& scales,
+                                                        ControlPages* pages) {
+    return std::make_unique<HttpControl>(loop, address, port, control, scales, pages);
 }

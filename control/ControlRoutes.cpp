@@ -1,6 +1,7 @@
 #include "ControlRoutes.h"
 
 #include "ControlPages.h"
+#include "ControlScales.h"
 #include "JsonObject.h"
 
 #include <boost/beast/core/string.hpp>
@@ -104,11 +105,50 @@ bool IsJson(std::string_view contentType) {
     return boost::beast::iequals(boost::beast::string_view(type.data(), type.size()), "application/json");
 }
 
+// /scales/NAME/REST as NAME and /REST ("/" for nothing); false for other paths.
+bool ScalePath(std::string_view path, std::string_view& name, std::string_view& rest) {
+    constexpr std::string_view prefix = "/scales/";
+    if (path.substr(0, prefix.size()) != prefix) return false;
+    path.remove_prefix(prefix.size());
+    const std::size_t slash = path.find('/');
+    name = path.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
+    return !name.empty();
+}
+
+ControlResponse Routed(const ControlRequest& request, std::string_view path, Control* control,
+                      const ControlPages* pages);
+
 ControlResponse Dispatch(const ControlRequest& request, Control& control, const AllowedHosts& hosts,
                          const ControlPages* pages) {
     if (auto refused = RefusedSource(request, hosts)) return std::move(*refused);
+    return Routed(request, RequestPath(request), &control, pages);
+}
 
+ControlResponse DispatchScales(const ControlRequest& request, Control* control, ControlScales& scales,
+                               const AllowedHosts& hosts, const ControlPages* pages) {
+    if (auto refused = RefusedSource(request, hosts)) return std::move(*refused);
     const std::string_view path = RequestPath(request);
+    if (path == "/scales" || path == "/scales/") {
+        if (request.method() != http::verb::get) {
+            ControlResponse response = ControlError(http::status::method_not_allowed, "use GET on /scales");
+            response.set(http::field::allow, "GET");
+            return response;
+        }
+        return Json(http::status::ok, scales.List());
+    }
+    std::string_view name, rest;
+    if (ScalePath(path, name, rest)) {
+        const ControlScales::Scale scale = scales.Find(name);
+        if (!scale.control)
+            return ControlError(http::status::not_found, "no scale is called " + std::string(name) + "; GET /scales lists them");
+        return Routed(request, rest, scale.control, scale.pages);
+    }
+    return Routed(request, path, control, pages);
+}
+
+ControlResponse Routed(const ControlRequest& request, std::string_view path, Control* control,
+                      const ControlPages* pages) {
     std::string allow;
     for (const Route& route : Routes) {
         if (route.path != path) continue;
@@ -126,7 +166,10 @@ ControlResponse Dispatch(const ControlRequest& request, Control& control, const 
             if (!parsed.error.empty()) return ControlError(http::status::bad_request, parsed.error);
             body = std::move(parsed.value);
         }
-        return route.handler(control, body);
+        if (!control)
+            return ControlError(http::status::not_found, "this run has several scales: address one as /scales/NAME" +
+                                                             std::string(path) + "; GET /scales lists them");
+        return route.handler(*control, body);
     }
     if (allow.empty() && pages && request.method() == http::verb::get)
         if (auto page = pages->Page(path)) return std::move(*page);
@@ -164,11 +207,13 @@ ControlResponse ControlError(http::status status, const std::string& message) {
     return Json(status, json{{"error", message}});
 }
 
-ControlResponse AnswerControlRequest(const ControlRequest& request, Control& control, const AllowedHosts& hosts,
-                                     const ControlPages* pages) {
+namespace {
+
+template <typename Dispatcher>
+ControlResponse Answered(const ControlRequest& request, Dispatcher dispatch) {
     ControlResponse response;
     try {
-        response = Dispatch(request, control, hosts, pages);
+        response = dispatch();
     } catch (const std::exception& e) {
         // The Control failed in a way it didn't report: say so, keep serving.
         response = ControlError(http::status::internal_server_error, std::string("internal error: ") + e.what());
@@ -176,4 +221,26 @@ ControlResponse AnswerControlRequest(const ControlRequest& request, Control& con
     response.version(request.version());
     response.keep_alive(request.keep_alive());
     return response;
+}
+
+}  // namespace
+
+ControlResponse AnswerControlRequest(const ControlRequest& request, Control& control, const AllowedHosts& hosts,
+                                     const ControlPages* pages) {
+    return Answered(request, [&] { return Dispatch(request, control, hosts, pages); });
+}
+
+ControlResponse AnswerControlRequest(const ControlRequest& request, Control* control, ControlScales& scales,
+                                     const AllowedHosts& hosts, const ControlPages* pages) {
+    return Answered(request, [&] { return DispatchScales(request, control, scales, hosts, pages); });
+}
+
+ControlPages* FeedPages(std::string_view path, ControlPages* pages, ControlScales* scales, std::string_view& feed) {
+    std::string_view name;
+    if (scales && ScalePath(path, name, feed)) {
+        ControlPages* own = scales->Find(name).pages;
+        return own && own->Feeds(feed) ? own : nullptr;
+    }
+    feed = path;
+    return pages && pages->Feeds(path) ? pages : nullptr;
 }

@@ -53,6 +53,7 @@ public:
     void Close() {
         FContext->control = nullptr;
         FContext->pages = nullptr;
+        FContext->scales = nullptr;
         boost::system::error_code ignored;
         FAcceptor.close(ignored);
         FRetry.cancel();
@@ -108,6 +109,16 @@ private:
 
 ControlServer::ControlServer(asio::io_context& io, const std::string& address, unsigned short port, Control& control,
                              const ControlLimits& limits, ControlPages* pages) {
+    Listen(io, address, port, ControlContext{&control, AllowedHosts(asio::ip::address(), 0), limits, pages});
+}
+
+ControlServer::ControlServer(asio::io_context& io, const std::string& address, unsigned short port, Control* control,
+                             ControlScales& scales, const ControlLimits& limits, ControlPages* pages) {
+    Listen(io, address, port, ControlContext{control, AllowedHosts(asio::ip::address(), 0), limits, pages, &scales});
+}
+
+void ControlServer::Listen(asio::io_context& io, const std::string& address, unsigned short port,
+                           ControlContext context) {
     asio::ip::address ip;
     if (!ParseListenAddress(address, ip))
         Fail(make_error_code(boost::system::errc::invalid_argument), "not an IP address: " + address);
@@ -122,8 +133,8 @@ ControlServer::ControlServer(asio::io_context& io, const std::string& address, u
     const tcp::endpoint bound = acceptor.local_endpoint(error);
     if (error) Fail(error, "can't listen on " + Format(wanted));
 
-    auto context = std::make_shared<ControlContext>(ControlContext{&control, AllowedHosts(ip, bound.port()), limits, pages});
-    FListener = std::make_shared<ControlListener>(io, std::move(acceptor), std::move(context));
+    context.hosts = AllowedHosts(ip, bound.port());
+    FListener = std::make_shared<ControlListener>(io, std::move(acceptor), std::make_shared<ControlContext>(std::move(context)));
     FListener->Accept();
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 
 class ControlListener;
+struct ControlContext;
 class ControlPages;
+class ControlScales;
 
 // The HTTP control interface: GET /state, PUT /weight, /separator and /state,
 // POST /start and /stop, answered in JSON (see ControlRoutes.h). Runs on the
@@ -21,6 +23,10 @@ public:
     // `pages`, when given, serves the GETs and upgrades no JSON route takes.
     ControlServer(boost::asio::io_context& io, const std::string& address, unsigned short port, Control& control,
                   const ControlLimits& limits = {}, ControlPages* pages = nullptr);
+    // A run of named scales (see ControlScales.h); `control`, when given,
+    // answers the routes at the top.
+    ControlServer(boost::asio::io_context& io, const std::string& address, unsigned short port, Control* control,
+                  ControlScales& scales, const ControlLimits& limits = {}, ControlPages* pages = nullptr);
     // Stops listening and drops every connection; the Control is not called again.
     ~ControlServer();
     ControlServer(const ControlServer&) = delete;
@@ -30,5 +36,7 @@ public:
     std::string Address() const;
 
 private:
+    void Listen(boost::asio::io_context& io, const std::string& address, unsigned short port, ControlContext context);
+
     std::shared_ptr<ControlListener> FListener;
 };

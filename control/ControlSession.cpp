@@ -73,8 +73,11 @@ void ControlSession::ReadBody() {
 
 void ControlSession::OnRequest(beast::error_code error) {
     if (!error) {
-        if (!FContext->control) return Close();
+        if (!FContext->control && !FContext->scales) return Close();
         if (beast::websocket::is_upgrade(FParser->get())) return Upgrade();
+        if (FContext->scales)
+            return Send(AnswerControlRequest(FParser->get(), FContext->control, *FContext->scales, FContext->hosts,
+                                             FContext->pages));
         return Send(AnswerControlRequest(FParser->get(), *FContext->control, FContext->hosts, FContext->pages));
     }
     if (error == http::error::body_limit)
@@ -98,12 +101,13 @@ void ControlSession::Upgrade() {
         return Send(std::move(*refused));
     }
     const std::string_view path = RequestPath(request);
-    if (!FContext->pages || !FContext->pages->Feeds(path))
-        return Refuse(http::status::not_found, "no live feed at " + std::string(path));
+    std::string_view feed;
+    ControlPages* pages = FeedPages(path, FContext->pages, FContext->scales, feed);
+    if (!pages) return Refuse(http::status::not_found, "no live feed at " + std::string(path));
     // The feed takes the connection over; this session ends here.
     FWaitingSince = Busy;
     FStream.expires_never();
-    FContext->pages->Join(std::move(FStream), FParser->release());
+    pages->Join(std::move(FStream), FParser->release());
 }
 
 void ControlSession::Refuse(http::status status, const std::string& message) {

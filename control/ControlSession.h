@@ -16,14 +16,19 @@
 #include <optional>
 
 class ControlPages;
+class ControlScales;
 
-// What the connections of one server share. The server clears `control` and
-// `pages` as it goes, since handlers already queued may still run after it.
+// What the connections of one server share. The server clears `control`,
+// `scales` and `pages` as it goes, since handlers already queued may still
+// run after it.
 struct ControlContext {
     Control* control;
     AllowedHosts hosts;
     ControlLimits limits;
     ControlPages* pages = nullptr;
+    // A run of named scales: /scales and /scales/NAME/...; `control` then
+    // stands for its only scale, or is null when it has several.
+    ControlScales* scales = nullptr;
 };
 
 // One client's connection: requests read one after another (kept alive when

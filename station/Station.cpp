@@ -51,10 +51,11 @@ std::unique_ptr<Cable> Station::MakeCable() {
 }
 
 Station::Station(boost::asio::io_context& loop, const Options& options, LineBacklog& logLines,
-                 std::chrono::steady_clock::time_point start)
+                 std::chrono::steady_clock::time_point start, std::string name)
     : FLoop(loop),
+      FName(std::move(name)),
       FOptions(options),
-      FLog(logLines, options.logFormat, options.log, start),
+      FLog(logLines, options.logFormat, options.log, start, FName),
       FHosts(loop),
       FPort(MakePort(options, FHosts)),
       FRandom(options.seed),
@@ -99,6 +100,7 @@ Station::Station(boost::asio::io_context& loop, const Options& options, LineBack
     FFaults.OnChange([this] { FFeed.OnStateChanged(); });
     FRuntime.AddObserver(FFeed);
     FHosts.Watch(&FRuntime);
+    if (!FName.empty()) FFeed.TagWith(FName);
 }
 
 Station::~Station() {
@@ -129,4 +131,19 @@ nlohmann::json Station::PanelState() const {
     const RuntimeState& scale = FRuntime.State();
     state["maxGrams"] = MaxGramsUnder(scale, scale.ProtocolName());
     return state;
+}
+
+nlohmann::json Station::Summary() const {
+    const nlohmann::json state = FCommands.State();
+    nlohmann::json summary = {{"name", FName}, {"where", Where()}, {"protocol", FRuntime.State().ProtocolName()}};
+    for (const char* field : {"running", "grams", "text", "display", "shown", "unit", "stable", "zero", "net",
+                              "overload", "underload", "requests", "replies"})
+        if (state.contains(field)) summary[field] = state[field];
+    const LinkLamps& lamps = FFeed.Lamps();
+    summary["port_lost"] = lamps.portLost;
+    summary["host"] = lamps.hostConnected;
+    if (state.contains("faults"))
+        for (const char* field : {"plugged", "powered"})
+            if (state["faults"].contains(field)) summary[field] = state["faults"][field];
+    return summary;
 }

@@ -31,9 +31,10 @@ class VirtualPair;
 class Station {
 public:
     // Makes the port (a virtual pair or a TCP listener is made here) and the
-    // scale, stopped. Raises Exception when the port can't be made.
+    // scale, stopped. Raises Exception when the port can't be made. A named
+    // station's log lines and feed messages carry its name.
     Station(boost::asio::io_context& loop, const Options& options, LineBacklog& logLines,
-            std::chrono::steady_clock::time_point start);
+            std::chrono::steady_clock::time_point start, std::string name = {});
     ~Station();
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
@@ -48,8 +49,13 @@ public:
     ScenarioDesk& Scenarios() { return FScenarios; }
     PanelPages& Pages() { return FPages; }
     TrafficLog& Log() { return FLog; }
+    LiveFeed& Feed() { return FFeed; }
+    const std::string& Name() const { return FName; }
     // Where its host finds it: a path, an address.
     const std::string& Where() const { return FRuntime.Location().shown; }
+    // What an overview shows of it: name, where, protocol, display, lamps,
+    // requests, replies.
+    nlohmann::json Summary() const;
     // The seed its faults draw from, and whether anything may draw from it.
     std::uint64_t Seed() const { return FRandom.Seed(); }
     bool Faulty() const;
@@ -66,6 +72,7 @@ private:
     nlohmann::json PanelState() const;
 
     boost::asio::io_context& FLoop;
+    const std::string FName;
     const Options FOptions;
     TrafficLog FLog;
     HostWatch FHosts;

@@ -36,6 +36,7 @@ public:
         const std::weak_ptr<LoopPort> weak = weak_from_this();
         FSystem.OnWatchedChanging([this, weak] {
             if (weak.expired() || FClosed) return;
+            FChanged = true;
             LetGo();
             asio::post(FLoop, [weak] {
                 if (const auto self = weak.lock()) self->Arm();
@@ -146,6 +147,15 @@ private:
             if (FClosed || FPort == INVALID_HANDLE_VALUE) return;
             std::size_t count = 0;
             if (!FSystem.BytesWaiting(FPort, count)) return Failed();
+            // A host came or went: what the port handed on about it (a reply
+            // owed to the one gone is no one else's) is heard first.
+            if (FChanged) {
+                FChanged = false;
+                asio::post(FLoop, [weak = weak_from_this()] {
+                    if (const auto self = weak.lock(); self && !self->FClosed) self->Turn();
+                });
+                return;
+            }
             if (count == 0) {
                 // A port that keeps saying ready and then has nothing (an odd
                 // driver) must not spin a core: from the second time in a row
@@ -209,6 +219,7 @@ private:
     asio::steady_timer FTimer;
     THandle FPort = INVALID_HANDLE_VALUE;
     bool FClosed = false;
+    bool FChanged = false;  // what the port watches changed since the last look
     int FReadyInVain = 0;
     std::array<char, BufferSize> FBuffer{};
     // The descriptors waited on, as the port last named them, and which of
