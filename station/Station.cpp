@@ -136,7 +136,7 @@ nlohmann::json Station::PanelState() const {
 nlohmann::json Station::Summary() const {
     const nlohmann::json state = FCommands.State();
     nlohmann::json summary = {{"name", FName}, {"where", Where()}, {"protocol", FRuntime.State().ProtocolName()}};
-    for (const char* field : {"running", "grams", "text", "display", "shown", "unit", "stable", "zero", "net",
+    for (const char* field : {"running", "grams", "text", "display", "shown", "unit", "stable", "gross", "tare",
                               "overload", "underload", "requests", "replies"})
         if (state.contains(field)) summary[field] = state[field];
     const LinkLamps& lamps = FFeed.Lamps();

@@ -22,7 +22,7 @@ function newRow(scale) {
   const cells = {};
   for (const name of ["name", "display", "lamps", "host", "rate", "line"]) {
     cells[name] = document.createElement(name === "name" ? "th" : "td");
-    cells[name].className = name;
+    cells[name].className = "scale-" + name;
     row.append(cells[name]);
   }
   cells.name.scope = "row";
@@ -45,11 +45,13 @@ function newRow(scale) {
 
 function show(entry, scale, now) {
   entry.where.textContent = scale.where + " · " + scale.protocol;
-  const display = scale.display ?? scale.shown ?? scale.text ?? "";
-  entry.cells.display.textContent = typeof display === "string" ? display : JSON.stringify(display);
+  // As the scale's own panel shows it: a host's text, dollar's reply, or the weight in its unit.
+  entry.cells.display.textContent = typeof scale.display === "string" ? scale.display
+    : scale.protocol === "dollar" ? scale.text : scale.shown + " " + scale.unit;
   entry.cells.lamps.replaceChildren(
-    lamp("running", scale.running, false), lamp("stable", scale.stable, false), lamp("zero", scale.zero, false),
-    lamp("net", scale.net !== undefined && scale.net !== null && scale.net !== scale.gross, false),
+    lamp("running", scale.running, false), lamp("stable", scale.stable, false),
+    lamp("zero", Number(scale.gross) === 0, false), lamp("net", scale.tare !== null && scale.tare !== undefined, false),
+    lamp("over", scale.overload, true), lamp("under", scale.underload, true),
     lamp("lost", scale.port_lost, true), lamp("unplugged", scale.plugged === false, true),
     lamp("off", scale.powered === false, true));
   entry.cells.host.replaceChildren(lamp(scale.host ? "connected" : "—", scale.host, false));
