@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 // A TCP host that came, went or was turned away: the transport's worker
@@ -23,12 +24,14 @@ public:
                               : kind == TcpPort::HostEvent::Left    ? PortEvent::Kind::HostLeft
                                                                     : PortEvent::Kind::HostRefused,
                               text, std::chrono::steady_clock::now()};
-        boost::asio::post(FContext, [this, event] {
-            if (FRuntime) FRuntime->ReportPort(event);
+        boost::asio::post(FContext, [this, alive = std::weak_ptr<HostWatch*>(FAlive), event] {
+            if (!alive.expired() && FRuntime) FRuntime->ReportPort(event);
         });
     }
 
 private:
     boost::asio::io_context& FContext;
     ScaleRuntime* FRuntime = nullptr;
+    // What a news posted before it went finds gone.
+    std::shared_ptr<HostWatch*> FAlive = std::make_shared<HostWatch*>(this);
 };

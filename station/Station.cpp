@@ -63,7 +63,7 @@ Station::Station(boost::asio::io_context& loop, const Options& options, LineBack
       FStage(FRandom,
              [this](TrafficEvent::Kind kind, const std::string& bytes, const FaultMark& mark,
                     OutgoingStage::TimePoint at) {
-                 boost::asio::post(FLoop, [this, kind, bytes, mark, at] { FLog.Fault(kind, bytes, mark, at); });
+                 Later([this, kind, bytes, mark, at] { FLog.Fault(kind, bytes, mark, at); });
              }),
       FRuntime(*FPort.port, FPort.where, RuntimeSettingsOf(options), LoopLinks(loop)),
       FCable(MakeCable()),
@@ -89,7 +89,7 @@ Station::Station(boost::asio::io_context& loop, const Options& options, LineBack
     // A reply that waited for a TCP host that left must not reach the next one.
     if (FPort.tcp)
         FPort.tcp->OnHostLeft([this] {
-            boost::asio::post(FLoop, [this] {
+            Later([this] {
                 FStage.Reset();
                 FPort.tcp->HostLeftHandled();
             });
@@ -109,6 +109,12 @@ Station::~Station() {
     FFaults.OnChange(nullptr);
     FRuntime.RemoveObserver(FFeed);
     FRuntime.Stop();
+}
+
+void Station::Later(std::function<void()> step) {
+    boost::asio::post(FLoop, [alive = std::weak_ptr<Station*>(FAlive), step = std::move(step)] {
+        if (!alive.expired()) step();
+    });
 }
 
 Outcome Station::Start() {

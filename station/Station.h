@@ -16,6 +16,7 @@
 #include "TrafficLog.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,7 +72,12 @@ private:
     std::unique_ptr<Cable> MakeCable();
     nlohmann::json PanelState() const;
 
+    // Runs `step` on the loop later, unless the station is gone by then.
+    void Later(std::function<void()> step);
+
     boost::asio::io_context& FLoop;
+    // What a step posted before the station went finds gone.
+    std::shared_ptr<Station*> FAlive = std::make_shared<Station*>(this);
     const std::string FName;
     const Options FOptions;
     TrafficLog FLog;

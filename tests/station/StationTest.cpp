@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -72,6 +73,27 @@ TEST_F(StationTest, AFaultOnOneScaleLeavesTheOthersAnswering) {
         const Host host = Host::Terminal(quiet.Where());
         ASSERT_TRUE(host.Send("$"));
         EXPECT_EQ(host.Receive(8, 300ms), "") << "dropped";
+        EXPECT_EQ(Host::Terminal(stations[1]->Where()).Ask("$"), "002.000\r");
+    });
+}
+
+TEST_F(StationTest, AScaleGoneWithItsTcpHostConnectedLeavesNothingBehindOnTheLoop) {
+    Options tcp;
+    tcp.mode = Options::Mode::Tcp;
+    stations.push_back(std::make_unique<Station>(loop.Context(), tcp, log, start));
+    ASSERT_TRUE(stations.back()->Start().ok);
+    Add(2000);
+    RunWhile(loop, [&] {
+        const Host host = Host::Tcp(stations[0]->Where());
+        EXPECT_EQ(host.Ask("$"), "000.000\r");
+        // Gone on the loop's thread with its host still there: the news of the
+        // host's leaving finds it gone.
+        std::promise<void> gone;
+        boost::asio::post(loop.Context(), [&] {
+            stations[0].reset();
+            gone.set_value();
+        });
+        gone.get_future().wait();
         EXPECT_EQ(Host::Terminal(stations[1]->Where()).Ask("$"), "002.000\r");
     });
 }
