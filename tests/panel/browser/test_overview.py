@@ -116,3 +116,27 @@ def test_a_row_opens_that_scales_own_panel_which_drives_it_alone(browser, run): 
     with serial.Serial(run.where["lane1"], 9600, timeout=2) as host:
         host.write(b"$")
         assert host.read(8) == b"001.000\r"
+
+
+def test_one_feed_carries_every_scales_messages_with_its_name(browser, run):  # noqa: F811
+    browser.get(f"http://{run.control}/")
+    names = browser.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const seen = new Set();
+        const socket = new WebSocket("ws://" + location.host + "/live");
+        socket.onmessage = (event) => {
+          const message = JSON.parse(event.data);
+          if (message.type === "state") seen.add(message.scale);
+          if (seen.size === 4) { socket.close(); done([...seen].sort()); }
+        };
+        setTimeout(() => done([...seen].sort()), 10000);""")
+    assert names == ["bridge", "lane1", "lane2", "lane3"]
+    own = browser.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const socket = new WebSocket("ws://" + location.host + "/scales/lane2/live");
+        socket.onmessage = (event) => {
+          const message = JSON.parse(event.data);
+          if (message.type === "state") { socket.close(); done([message.scale, message.state.where]); }
+        };
+        setTimeout(() => done(null), 10000);""")
+    assert own == ["lane2", run.where["lane2"]]
