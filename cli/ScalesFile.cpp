@@ -3,10 +3,20 @@
 #include "ByteText.h"
 #include "FaultCommand.h"
 
+// Debian's toml++ (3.3) asserts on some malformed files where its parse
+// would go on to refuse them: its own checks are left out, here alone.
+#pragma push_macro("NDEBUG")
+#ifndef NDEBUG
+#define NDEBUG
+#endif
 #include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -198,7 +208,9 @@ private:
     void Renumber(const std::map<std::string, const toml::node*>& keys, long long n, Options& options) {
         if (const auto it = keys.find("virtual"); it != keys.end() && it->second->is_string()) {
             options.virtualPath = Numbered(Text(*it->second, "virtual"), n, LineOf(*it->second), "virtual");
-            if (!FPaths.insert(std::filesystem::absolute(options.virtualPath).lexically_normal().string()).second)
+            std::error_code ignored;
+            const std::filesystem::path where = std::filesystem::absolute(options.virtualPath, ignored);
+            if (!options.virtualPath.empty() && !FPaths.insert(where.lexically_normal().string()).second)
                 throw Refusal(LineOf(*it->second), "virtual", QuotedText(options.virtualPath) + " is two scales' path");
         }
         if (const auto it = keys.find("port"); it != keys.end()) {
@@ -313,10 +325,85 @@ bool IsScaleName(const std::string& name) {
     return true;
 }
 
-bool ReadScalesFile(const std::string& path, ScalesFile& file, std::string& error) {
+namespace {
+
+bool BareKeyCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// What Debian's toml++ (3.3) can't refuse cleanly, so the text is looked at
+// first: a table header that doesn't start with a key ("[=", "[\n") trips an
+// assertion, and a character beyond ASCII where it looks for blanks reaches
+// code it marks unreachable (wherever its parse is when a mistake comes
+// first, so none is taken anywhere). The line of the first and what is
+// wrong; 0 when neither is there. Strings, comments and values spread over
+// lines are stepped over, and any '[' that starts a line outside them is a
+// header.
+struct Unparsable {
+    std::size_t line = 0;
+    std::string what;
+};
+
+Unparsable Screened(std::string_view text) {
+    std::size_t line = 1;
+    int depth = 0;  // brackets and braces open in a value
+    bool lineStart = true;
+    for (std::size_t i = 0, at = 1; i < text.size(); ++i) {
+        if (text[i] == '\n') ++at;
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return {at, "only ASCII is taken: a path beyond it can be reached by a link"};
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            lineStart = true;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        if (c == '#') {
+            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            const bool multi = text.substr(i, 3) == std::string(3, c);
+            const std::string end = multi ? std::string(3, c) : std::string(1, c);
+            for (i += end.size(); i < text.size() && text.substr(i, end.size()) != end; ++i) {
+                if (text[i] == '\n') ++line;
+                if (c == '"' && text[i] == '\\') ++i;
+            }
+            i += end.size() - 1;
+            lineStart = false;
+            continue;
+        }
+        if (c == '[' && lineStart && depth == 0) {
+            // "[", blanks, maybe a second "[" and blanks, then the key.
+            std::size_t at = i + 1;
+            const auto blanks = [&] {
+                while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+            };
+            blanks();
+            if (at < text.size() && text[at] == '[') ++at;
+            blanks();
+            if (at < text.size() && !BareKeyCharacter(text[at]) && text[at] != '"' && text[at] != '\'' &&
+                text[at] != ']')
+                return {line, "a table's header starts with its name: [defaults], [[scale]]"};
+            lineStart = false;
+            continue;
+        }
+        if (c == '[' || c == '{') ++depth;
+        if ((c == ']' || c == '}') && depth > 0) --depth;
+        lineStart = false;
+    }
+    return {};
+}
+
+template <typename Parse>
+bool ReadScales(const std::string& path, std::string_view text, Parse parse, ScalesFile& file, std::string& error) {
     file = {};
     try {
-        const toml::table root = toml::parse_file(path);
+        if (const Unparsable screened = Screened(text); screened.line) throw Refusal(screened.line, "toml", screened.what);
+        const toml::table root = parse();
         Reader(path, file).Read(root);
         return true;
     } catch (const toml::parse_error& e) {
@@ -327,4 +414,22 @@ bool ReadScalesFile(const std::string& path, ScalesFile& file, std::string& erro
     }
     file = {};
     return false;
+}
+
+}  // namespace
+
+bool ReadScalesFile(const std::string& path, ScalesFile& file, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": can't read it: " + std::strerror(errno);
+        file = {};
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ReadScalesText(text.str(), path, file, error);
+}
+
+bool ReadScalesText(std::string_view text, const std::string& path, ScalesFile& file, std::string& error) {
+    return ReadScales(path, text, [text, &path] { return toml::parse(text, path); }, file, error);
 }

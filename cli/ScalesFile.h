@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One scale of a scales file: its name and its options as its command line
@@ -36,3 +37,6 @@ bool IsScaleName(const std::string& name);
 // is checked before anything opens: false, with `error` naming the file, the
 // line and the key ("lanes.toml:7: weight: ...").
 bool ReadScalesFile(const std::string& path, ScalesFile& file, std::string& error);
+// The same for a file's text already read; `path` names it in messages and
+// is where its scenarios are found beside.
+bool ReadScalesText(std::string_view text, const std::string& path, ScalesFile& file, std::string& error);

@@ -112,6 +112,11 @@ TEST_F(ScalesFileTest, RefusesNamingTheLineAndTheKey) {
         {"", " scale: no [[scale]] table"},
         {"[[scale]\n", "1: "},
         {"[[scale]]\nname = \"a\"\nvirtual = true\nweight = [1]\n", "4: weight: takes a string or a number"},
+        // What the TOML reader would assert on, or worse, is refused first.
+        {"[[scale]]\nname = \"a\"\nvirtual = true\n[=\n", "4: toml: a table's header starts with its name"},
+        {"[[[x]]]\n", "1: toml: a table's header starts"},
+        {"[[scale]]\nname = \"a\"\nvirtual = \"/tmp/\xc2\xbf\"\n", "3: toml: only ASCII is taken"},
+        {"[[scale]]\nname = \"a\"\nvirtual = true\nx = [}\n", "4: "},
     };
     for (const auto& c : cases) {
         const std::string path = Write(c.text);
@@ -119,6 +124,11 @@ TEST_F(ScalesFileTest, RefusesNamingTheLineAndTheKey) {
         EXPECT_EQ(error.rfind(path + ":" + c.refusal, 0), 0u) << c.text << "\n  gave: " << error;
         EXPECT_TRUE(file.scales.empty());
     }
+}
+
+TEST_F(ScalesFileTest, AnEmptyPathIsAPairWithoutALinkHoweverMany) {
+    ASSERT_TRUE(Read("[[scale]]\nname = \"a{n}\"\ncount = 2\nvirtual = \"\"\n")) << error;
+    EXPECT_EQ(file.scales.size(), 2u);
 }
 
 TEST_F(ScalesFileTest, AFileThatIsntThereIsNamed) {
