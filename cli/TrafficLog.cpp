@@ -23,7 +23,7 @@ long long TrafficLog::Milliseconds(std::chrono::steady_clock::time_point at) con
 }
 
 void TrafficLog::OnTraffic(const TrafficEvent& event) {
-    if (FTraffic) Add(event.kind == TrafficEvent::Kind::Request ? "rx" : "tx", event.bytes, event.at);
+    if (FTraffic) Add(event.kind == TrafficEvent::Kind::Request ? "rx" : "tx", event.bytes, event.at, event.records);
 }
 
 void TrafficLog::Event(const std::string& text) {
@@ -33,11 +33,14 @@ void TrafficLog::Event(const std::string& text) {
         Line(text);
 }
 
-void TrafficLog::Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at) {
+void TrafficLog::Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at,
+                     const std::string& records) {
     const auto ms = Milliseconds(at);
     if (FFormat == Format::Json) {
-        Line(nlohmann::ordered_json{
-            {"ms", ms}, {"dir", direction}, {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}});
+        nlohmann::ordered_json line = {
+            {"ms", ms}, {"dir", direction}, {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}};
+        if (!records.empty()) line["record"] = records;
+        Line(line);
     } else {
         Line(std::to_string(ms) + " " + direction + " " + ReadableBytes(bytes) + " | " + HexBytes(bytes));
     }

@@ -8,12 +8,14 @@
 #include "OpenFileLimit.h"
 #include "OverviewPages.h"
 #include "Options.h"
+#include "ReplayRun.h"
 #include "ScaleControl.h"
 #include "StandardStreams.h"
 #include "ScalesFile.h"
 #include "Station.h"
 #include "StationSet.h"
 #include "StopRequests.h"
+#include "TapRun.h"
 #include "uPuertos.h"
 
 #include <boost/asio/post.hpp>
@@ -92,6 +94,16 @@ int Serve(const Options& options, LineBacklog& answers, LineBacklog& logLines,
         return ExitFailure;
     }
     ScaleControl& commands = station->Commands();
+    // A real scale's bytes, or a recorded scale's, in place of the simulated one.
+    std::unique_ptr<TapRun> tap;
+    if (options.tap) {
+        std::string error;
+        if (!(tap = TapRun::Start(options, station->Runtime(), commands, station->Faults(), station->Log(), error))) {
+            Fail(error);
+            return ExitFailure;
+        }
+    }
+    if (options.replay) UseReplay(options, station->Runtime(), commands, station->Log());
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);

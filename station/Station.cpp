@@ -44,6 +44,13 @@ Station::Port Station::MakePort(const Options& options, HostWatch& hosts) {
     return made;
 }
 
+RuntimeSettings Station::SettingsOf(const Options& options, const SeededRandom& random) {
+    RuntimeSettings settings = RuntimeSettingsOf(options);
+    // A protocol's own random choices follow --seed too.
+    settings.protocols.dialog.randomSeed = random.Seed();
+    return settings;
+}
+
 std::unique_ptr<Cable> Station::MakeCable() {
     if (FPort.pair) return VirtualCable(*FPort.pair, FRuntime);
     if (FPort.tcp) return TcpCable(*FPort.tcp);
@@ -65,7 +72,7 @@ Station::Station(boost::asio::io_context& loop, const Options& options, LineBack
                     OutgoingStage::TimePoint at) {
                  Later([this, kind, bytes, mark, at] { FLog.Fault(kind, bytes, mark, at); });
              }),
-      FRuntime(*FPort.port, FPort.where, RuntimeSettingsOf(options), LoopLinks(loop)),
+      FRuntime(*FPort.port, FPort.where, SettingsOf(options, FRandom), LoopLinks(loop)),
       FCable(MakeCable()),
       FFaults(loop, FRuntime, FStage, *FCable, FRandom, [this](const std::string& event) { FLog.Event(event); }),
       FCommands(FRuntime),

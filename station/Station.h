@@ -47,6 +47,7 @@ public:
 
     ScaleRuntime& Runtime() { return FRuntime; }
     ScaleControl& Commands() { return FCommands; }
+    FaultControl& Faults() { return FFaults; }
     ScenarioDesk& Scenarios() { return FScenarios; }
     PanelPages& Pages() { return FPages; }
     TrafficLog& Log() { return FLog; }
@@ -69,6 +70,7 @@ private:
         ScaleRuntime::Where where;
     };
     static Port MakePort(const Options& options, HostWatch& hosts);
+    static RuntimeSettings SettingsOf(const Options& options, const SeededRandom& random);
     std::unique_ptr<Cable> MakeCable();
     nlohmann::json PanelState() const;
 
