@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "LineCutter.h"
 #include "SerialPort.h"
 #include "Thread.h"
 
@@ -51,7 +52,7 @@ class TThreadEnlace : public TThread {
 public:
     // The line-mode accumulator's bound: bytes held this long without a
     // carriage return go out as one delivery.
-    static constexpr std::size_t LineaMaxima = 64 * 1024;
+    static constexpr std::size_t LineaMaxima = LineCutter::MaxLine;
 
     // Time between attempts to open a lost port again.
     static constexpr unsigned PausaReapertura = 1000;  // ms

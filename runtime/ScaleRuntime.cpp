@@ -34,11 +34,13 @@ std::unique_ptr<Protocol> ScaleRuntime::NewProtocol() const {
 Outcome ScaleRuntime::Start() {
     if (FEnlace) return {};
     const LineSettings line = FState.Line();
-    const bool whole = FProtocol->InputFraming() == Protocol::Framing::WholeReads;
+    FWholeReads = FProtocol->InputFraming() == Protocol::Framing::WholeReads;
+    FLines.Clear();
     try {
         // Waiting on the port rather than the window's 10 ms poll: a front end
-        // without a toolkit owes nobody that pause.
-        FEnlace = std::make_unique<TThreadEnlace>(FWhere.portName, whole, FPort, line, TEspera::Puerto);
+        // without a toolkit owes nobody that pause. Every read comes whole, so
+        // that the traffic shows each byte the host sent; lines are cut here.
+        FEnlace = std::make_unique<TThreadEnlace>(FWhere.portName, true, FPort, line, TEspera::Puerto);
     } catch (const EThreadEnlace& e) {
         const PortError why = DescribePortError(e.SystemError());
         return {false, "can't open " + FWhere.portName + ": " + (FOpenReason ? FOpenReason(why) : why.text)};
@@ -49,6 +51,7 @@ Outcome ScaleRuntime::Start() {
     // Deliveries and port events run on this thread: none comes before these are set.
     FEnlace->OnRecibir([this](TThreadEnlace*, std::string Dato, std::string&) { Deliver(Dato); });
     FEnlace->OnConexion([this](TThreadEnlace*, bool Conectado) {
+        if (!Conectado) FLines.Clear();  // a line cut off by the loss is no request
         ReportPort({Conectado ? PortEvent::Kind::Back : PortEvent::Kind::Lost,
                     (Conectado ? "port back: " : "port lost: ") + FWhere.portName, Now()});
     });
@@ -77,21 +80,33 @@ KeyResult ScaleRuntime::PressKey(Key key, bool held) {
     return press.result;
 }
 
-void ScaleRuntime::Deliver(const std::string& request) {
+void ScaleRuntime::Deliver(const std::string& read) {
     if (!FEnlace) return;
     const TimePoint at = Now();
     if (!FAnswering) {
-        Traffic(TrafficEvent::Kind::Request, request, at);
+        FLines.Clear();
+        Traffic(TrafficEvent::Kind::Request, read, at);
         return;
     }
-    ++FRequests;
-    Sample(at);
-    std::string reply = FProtocol->Reply(request, FState.Weighing().Instrument(), at);
-    std::string out = reply.empty() ? std::string() : FStage ? FStage->Pass({TrafficEvent::Kind::Reply, reply}, at)
-                                                             : std::move(reply);
-    if (!out.empty()) FEnlace->Escribir(out);
-    Traffic(TrafficEvent::Kind::Request, request, at);
-    if (!out.empty()) {
+    // Replies are written first and told of after: observers never delay one.
+    std::vector<std::string> written;
+    const auto serve = [&](const std::string& request) {
+        ++FRequests;
+        Sample(at);
+        std::string reply = FProtocol->Reply(request, FState.Weighing().Instrument(), at);
+        std::string out = reply.empty()  ? std::string()
+                          : FStage      ? FStage->Pass({TrafficEvent::Kind::Reply, reply}, at)
+                                        : std::move(reply);
+        if (out.empty()) return;
+        FEnlace->Escribir(out);
+        written.push_back(std::move(out));
+    };
+    if (FWholeReads)
+        serve(read);
+    else
+        FLines.Feed(read, serve);
+    Traffic(TrafficEvent::Kind::Request, read, at);
+    for (const std::string& out : written) {
         ++FReplies;
         Traffic(TrafficEvent::Kind::Reply, out, Now());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineCutter.h"
 #include "Outcome.h"
 #include "OutgoingStage.h"
 #include "PortError.h"
@@ -119,7 +120,8 @@ public:
     void StageChanged() const { DueChanged(); }
 
 private:
-    void Deliver(const std::string& request);
+    // One read from the port: logged whole, served whole or line by line.
+    void Deliver(const std::string& read);
     // Through the stage, then the link; observers hear of what went out.
     void Send(TrafficEvent::Kind kind, std::string bytes, TimePoint now);
     void Write(TrafficEvent::Kind kind, const std::string& bytes, bool continued = false);
@@ -142,4 +144,6 @@ private:
     std::function<void()> FOnDueChanged;
     OpenReason FOpenReason;
     std::unique_ptr<TThreadEnlace> FEnlace;
+    bool FWholeReads = true;
+    LineCutter FLines;
 };
