@@ -122,7 +122,7 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
         if (options.mode == Options::Mode::Virtual) {
             pair = std::make_unique<VirtualPair>(options.virtualPath);
             port = pair.get();
-            where = {pair->HostEnd(), pair->HostEnd()};
+            where = {pair->HostEnd(), pair->HostEnd(), options.virtualPath};
         } else if (options.mode == Options::Mode::Tcp) {
             WarnIfReachable("--tcp", options.tcp.address);
             tcp = std::make_unique<TcpPort>(options.tcp.address, options.tcp.port,

@@ -46,6 +46,7 @@ public:
     struct Where {
         std::string portName;  // what the link opens
         std::string shown;     // what the user is told: a path, an address
+        std::string path = {};  // the link the user asked for to it (--virtual PATH), if any
     };
 
     // Stopped. Raises std::invalid_argument for a protocol nobody knows.
