@@ -20,6 +20,9 @@ void TrafficLog::Event(const std::string& text) {
         // A port name needn't be UTF-8.
         FOut.Add(nlohmann::ordered_json{{"ms", Milliseconds(std::chrono::steady_clock::now())}, {"event", text}}.dump(
             -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    } else if (FTraffic) {
+        // Among the traffic's lines, an event is placed by its time as they are.
+        FOut.Add(std::to_string(Milliseconds(std::chrono::steady_clock::now())) + " " + text);
     } else {
         FOut.Add(text);
     }
