@@ -142,3 +142,34 @@ def test_a_list_changes_when_its_choice_is_made_not_at_each_arrow_key(browser, s
     assert scale.call("GET", "/state")["protocol"] == "dollar"
     protocol.send_keys(Keys.ENTER)
     wait_for(lambda: scale.call("GET", "/state")["protocol"] == chosen, "the choice made")
+
+
+def test_the_page_writes_every_byte_as_the_programs_log_does(browser, tmp_path):
+    import subprocess
+
+    from test_panel import PROGRAM, START_TIMEOUT, Scale
+
+    log = tmp_path / "log.txt"
+    with open(log, "w") as stderr:
+        process = subprocess.Popen([PROGRAM, "--virtual", "--control", "0", "--log"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=stderr)
+    try:
+        ready = process.stdout.readline().decode().split()
+        assert ready and ready[0] == "ready", ready
+        running = Scale(process, ready[1], ready[3], None)
+        open_panel(browser, running)
+        every_byte = bytes(range(256))
+        with serial.Serial(running.host_end, 9600, timeout=2) as host:
+            host.write(every_byte)
+            assert host.read_until(b"\r") == b"000.000\r"
+        received = lambda: browser.execute_script(
+            "return [...document.querySelectorAll('#traffic tr.request td.text')].map((td) => td.innerText)")
+        wait_for(lambda: "".join(received()).endswith("<0xFF>"), "the last byte shown")
+        shown = received()
+    finally:
+        stop_program(process)
+    logged = [line.split(" ", 2)[2].rsplit(" | ", 1)[0] for line in log.read_text("latin-1").splitlines()
+              if " rx " in line]
+    # However the link's reads cut them, the same bytes in the same words.
+    assert "".join(shown) == "".join(logged)
+    assert "".join(logged).startswith("<NUL><SOH>") and "<0x3C>" in "".join(logged)
