@@ -165,9 +165,12 @@ def test_a_stopped_scale_stays_silent_until_started(scale, host):
     status, state = scale.call("POST", "/stop")
     assert status == 200 and state["running"] is False
     if TRANSPORT == "tcp":
-        # Stopped, the scale listens no more and lets its host go: the host sees the far end close.
-        with pytest.raises(serial.SerialException):
-            host.read(1)
+        # Stopped, the scale lets its host go; one it had not yet taken on is left waiting.
+        # Either way no reply comes, and the host connects again.
+        try:
+            assert ask(host) == b""
+        except serial.SerialException:
+            pass
         host.close()
     else:
         assert ask(host) == b""
