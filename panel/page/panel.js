@@ -536,9 +536,12 @@ function onCommit(select, act) {
   select.addEventListener("blur", commit);
 }
 
-// When the program has ended nothing here can act, and no lamp knows.
+// When the program has ended nothing here can act on it, and no lamp knows.
+// The traffic view stays usable: what came before the end can still be read
+// and downloaded.
 function showEnded() {
-  for (const control of document.querySelectorAll("button:enabled, input:enabled, select:enabled")) {
+  const controls = "button:enabled, input:enabled, select:enabled";
+  for (const control of document.querySelectorAll(`header :is(${controls}), main > :not(.traffic) :is(${controls})`)) {
     control.disabled = true;
     control.dataset.ended = "";
   }

@@ -112,8 +112,10 @@ def test_after_the_program_ends_nothing_acts_and_no_lamp_knows(browser, scale):
     stop_program(scale.process)
     wait_for(lambda: not browser.find_element("id", "stop").is_enabled(), "the controls disabled")
     enabled = browser.execute_script(
-        "return [...document.querySelectorAll('button, input, select')].filter((c) => !c.disabled).map((c) => c.id)")
-    assert enabled == []
+        "return [...document.querySelectorAll('button, input, select')].filter((c) => !c.disabled)"
+        ".map((c) => c.closest('section').className)")
+    # Only the traffic view's own: what came before the end can still be filtered and downloaded.
+    assert set(enabled) == {"traffic"}, enabled
     labels = browser.execute_script(
         "return [...document.querySelectorAll('.lamps li')].map((l) => l.getAttribute('aria-label'))")
     assert labels and all(label.endswith(": unknown") for label in labels), labels
