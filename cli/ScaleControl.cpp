@@ -69,6 +69,8 @@ std::string KeyRefusal(Key key, KeyResult result, const std::string& protocol) {
 }  // namespace
 
 Outcome ScaleControl::Perform(const Command& command) {
+    if (!FFixed.empty() && (command.kind == Command::Kind::Change || command.kind == Command::Kind::Key))
+        return {false, FFixed};
     switch (command.kind) {
     case Command::Kind::Change: return FRuntime.Apply(command.change);
     case Command::Kind::Key: return Press(command.key, command.held);
@@ -101,6 +103,7 @@ Control::Result ScaleControl::Change(const json& fields) {
     std::string error;
     const auto change = ParseJsonChange(fields, FRuntime.State(), error);
     if (!change) return {false, error};
+    if (!FFixed.empty()) return {false, FFixed};
     return Told(FRuntime.Apply(*change));
 }
 
@@ -119,6 +122,7 @@ Control::Result ScaleControl::PressKey(const json& body) {
         if ((name != "key" && name != "held") || (name == "held" && !value.is_boolean())) return wrong();
     const auto key = ParseKey(body["key"].get<std::string>());
     if (!key) return wrong();
+    if (!FFixed.empty()) return {false, FFixed};
     const Outcome outcome = Press(*key, body.value("held", false));
     // The press was fine; the scale couldn't do it now.
     return {outcome.ok, outcome.error, !outcome.ok};

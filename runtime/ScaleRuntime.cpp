@@ -25,7 +25,7 @@ ScaleRuntime::~ScaleRuntime() {
 }
 
 std::unique_ptr<Protocol> ScaleRuntime::NewProtocol() const {
-    auto protocol = MakeProtocol(FState.ProtocolName(), FProtocolSettings);
+    auto protocol = FMake ? FMake() : MakeProtocol(FState.ProtocolName(), FProtocolSettings);
     if (!protocol) throw std::invalid_argument("no protocol " + FState.ProtocolName());
     protocol->UseSeparator(FState.Weighing().Separator());
     return protocol;
@@ -215,6 +215,12 @@ void ScaleRuntime::AddObserver(ScaleObserver& observer) {
 
 void ScaleRuntime::RemoveObserver(ScaleObserver& observer) {
     FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), &observer), FObservers.end());
+}
+
+void ScaleRuntime::UseProtocolMaker(ProtocolMaker make) {
+    if (FEnlace) return;
+    FMake = std::move(make);
+    FProtocol = NewProtocol();
 }
 
 void ScaleRuntime::UseStage(OutgoingStage* stage) {

@@ -114,6 +114,11 @@ public:
     using OpenReason = std::function<std::string(const PortError&)>;
     void WordOpenFailures(OpenReason reason) { FOpenReason = std::move(reason); }
 
+    // Speaks through what `make` makes instead of the protocol the state
+    // names (a tap, a replay); null for the named one again. While stopped.
+    using ProtocolMaker = std::function<std::unique_ptr<Protocol>()>;
+    void UseProtocolMaker(ProtocolMaker make);
+
     // The step between the protocol and the link; null for none. It must
     // outlive the runtime or be unset first.
     void UseStage(OutgoingStage* stage);
@@ -135,6 +140,8 @@ private:
     Where FWhere;
     RuntimeState FState;
     ProtocolSettings FProtocolSettings;
+    // Before the protocol, which the constructor makes through it.
+    ProtocolMaker FMake;
     std::unique_ptr<Protocol> FProtocol;
     OutgoingStage* FStage = nullptr;
     bool FAnswering = true;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -566,3 +568,54 @@ TEST_F(ProgramWin32, UnpluggedTcpDisconnectsAndRefusesUntilPlugged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file name of its own in the temporary folder, removed at the end.
+class TemporaryFile {
+public:
+    TemporaryFile() {
+        char folder[MAX_PATH], name[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, folder);
+        ::GetTempFileNameA(folder, "rec", 0, name);
+        FPath = name;
+    }
+    ~TemporaryFile() { ::DeleteFileA(FPath.c_str()); }
+    const std::string& Path() const { return FPath; }
+    std::string Text() const {
+        std::ifstream file(FPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string FPath;
+};
+
+}  // namespace
+
+TEST_F(ProgramWin32, TheTapPassesBothWaysBetweenAComPortAndATcpHostAndRecordsThem) {
+    PtyPair scale;  // the test holds the real scale's end
+    TemporaryFile recording;
+    Cli cli({"--tap", scale.PortName(), "--tcp", "0", "--record", "\"" + recording.Path() + "\"", "--log"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    host.Send("$\r");
+    EXPECT_EQ(scale.ReceiveExactly(2), "$\r");
+    scale.Send(std::string("001.500\r\0\xff", 10));
+    EXPECT_EQ(host.Receive(10), std::string("001.500\r\0\xff", 10));
+    // A fault acts on what reaches the host; the recording keeps what the scale said.
+    EXPECT_EQ(cli.Command("drop next 1").rfind("ok ", 0), 0u);
+    host.Send("$\r");
+    EXPECT_EQ(scale.ReceiveExactly(2), "$\r");
+    scale.Send("001.600\r");
+    EXPECT_EQ(host.Receive(8, 300ms), "");
+    EXPECT_EQ(cli.Command("weight 1").rfind("error: a tap has no scale of its own", 0), 0u);
+    const std::string text = recording.Text();
+    for (const char* line : {R"({"dir":"rx","us":)", R"("text":"$<CR>","hex":"24 0d"})",
+                             R"("text":"001.500<CR><NUL><0xFF>","hex":"30 30 31 2e 35 30 30 0d 00 ff"})",
+                             R"("text":"001.600<CR>")"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    EXPECT_EQ(text.rfind(R"({"format":"simbalanza-recording","version":1,)", 0), 0u) << text;
+}
