@@ -1,8 +1,11 @@
 #include "SettingNames.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,82 @@ std::function<bool(const std::string&, Tunables&)> Identity(std::string SicsSett
     };
 }
 
+// A Dialog setting of on or off.
+std::function<bool(const std::string&, Tunables&)> DialogSwitch(bool DialogSettings::*field) {
+    return Choice("on", "off", [field](Tunables& t, bool on) { t.protocols.dialog.*field = on; });
+}
+
+std::function<bool(const std::string&, Tunables&)> DialogCount(int DialogSettings::*field, int most) {
+    return [field, most](const std::string& text, Tunables& t) {
+        const auto n = Count(text);
+        if (!n || *n > most) return false;
+        t.protocols.dialog.*field = *n;
+        return true;
+    };
+}
+
+// "0x" and 1 to 8 hex digits.
+std::optional<std::uint32_t> HexNumber(const std::string& text) {
+    if (text.size() < 3 || text.size() > 10 || (text.rfind("0x", 0) != 0 && text.rfind("0X", 0) != 0))
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text.substr(2)) {
+        const int nibble = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (nibble < 0) return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(nibble);
+    }
+    return value;
+}
+
+// One of a few names, each standing for a value of a Dialog setting.
+template <typename T>
+std::function<bool(const std::string&, Tunables&)> Named(T DialogSettings::*field,
+                                                         std::vector<std::pair<std::string, T>> names) {
+    return [field, names](const std::string& text, Tunables& t) {
+        for (const auto& [name, value] : names)
+            if (text == name) {
+                t.protocols.dialog.*field = value;
+                return true;
+            }
+        return false;
+    };
+}
+
+// motion, zero, or change:<n>d.
+bool SetRearm(const std::string& text, Tunables& t) {
+    DialogSettings& dialog = t.protocols.dialog;
+    if (text == "motion") dialog.rearm = DialogSettings::Rearm::Motion;
+    else if (text == "zero") dialog.rearm = DialogSettings::Rearm::Zero;
+    else if (text.rfind("change:", 0) == 0 && text.size() > 8 && text.back() == 'd') {
+        const auto n = Count(text.substr(7, text.size() - 8));
+        if (!n || *n < 1) return false;
+        dialog.rearm = DialogSettings::Rearm::Change;
+        dialog.rearmDivisions = *n;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The user's secret: checked, kept, never repeated in a message.
+bool SetPolynomial(const std::string& text, Tunables& t) {
+    const auto value = HexNumber(text);
+    if (!value || !ValidPolynomial(*value)) return false;
+    t.protocols.dialog.polynomial = *value;
+    return true;
+}
+
+bool SetZ(const std::string& text, Tunables& t) {
+    if (text == "random") {
+        t.protocols.dialog.fixedZ.reset();
+        return true;
+    }
+    const auto value = HexNumber(text);
+    if (!value || *value > 0xFF || text.size() != 4) return false;
+    t.protocols.dialog.fixedZ = static_cast<std::uint8_t>(*value);
+    return true;
+}
+
 // A stream faster than the link polls would only pile up.
 constexpr int Interval = 10;
 
@@ -98,6 +177,40 @@ const Setting Settings[] = {
      Choice("5", "6", [](Tunables& t, bool five) { t.protocols.ecr8217.weightWidth = five ? 5 : 6; })},
     {"ecr8217-tare", "on", "on or off", false,
      Choice("on", "off", [](Tunables& t, bool on) { t.protocols.ecr8217.tareEnabled = on; })},
+    {"dialog-variant", "06", "06, 02 or 04; the line follows: 9600, 2400, 4800 7O1", false,
+     Named(&DialogSettings::variant, {{"06", DialogSettings::Variant::Dialog06}, {"02", DialogSettings::Variant::Dialog02},
+                                      {"04", DialogSettings::Variant::Dialog04}})},
+    {"dialog-min-weight", "on", "on or off", false, DialogSwitch(&DialogSettings::enforceMinWeight)},
+    {"dialog-min-weight-d", "20", "a whole number from 1 to 100000", true, DialogCount(&DialogSettings::minWeightDivisions, 100000)},
+    {"dialog-tare", "on", "on or off", false, DialogSwitch(&DialogSettings::honourTare)},
+    {"dialog-rearm", "motion", "motion, change:<n>d or zero", true, SetRearm},
+    {"dialog-rounding", "half-up", "half-up, half-even or down", true,
+     Named(&DialogSettings::rounding, {{"half-up", PriceRounding::HalfUp}, {"half-even", PriceRounding::HalfEven},
+                                       {"down", PriceRounding::Down}})},
+    {"dialog-overflow-status", "33", "33, 32 or 22", true,
+     Named(&DialogSettings::priceOverflowStatus, {{"33", DialogStatus::PriceOverflow}, {"32", DialogStatus::Overload},
+                                                  {"22", DialogStatus::NoResult}})},
+    {"dialog-zero-price", "off", "on or off", true, DialogSwitch(&DialogSettings::acceptZeroPrice)},
+    {"dialog-record-replaces", "on", "on or off", true, DialogSwitch(&DialogSettings::recordReplacesArticle)},
+    {"dialog-keep-article", "on", "on or off", true, DialogSwitch(&DialogSettings::keepArticleAfterResult)},
+    {"dialog-refuse-negative", "on", "on or off", false, DialogSwitch(&DialogSettings::refuseRecordWhenNegative)},
+    {"dialog-currency-decimals", "2", "a whole number from 0 to 6", true, DialogCount(&DialogSettings::currencyDecimals, 6)},
+    {"dialog-frame-timeout-ms", "500", nullptr, true,
+     Millis([](Tunables& t, auto ms) { t.protocols.dialog.frameTimeout = ms; }, 1)},
+    {"dialog06-on-power-up", "on", "on or off", false, DialogSwitch(&DialogSettings::checkOnPowerUp)},
+    {"dialog06-every", "50", "a whole number of results, 0 for never", false, DialogCount(&DialogSettings::checkEvery, 1000000)},
+    {"dialog06-after-error", "on", "on or off", true, DialogSwitch(&DialogSettings::checkAfterError)},
+    {"dialog06-check", "on", "on or off; on checks the values with a polynomial, else the form", true,
+     DialogSwitch(&DialogSettings::checkChecksums)},
+    {"dialog06-polynomial", "none", "0x and hex digits, a generator of degree 1 to 16 with its leading term", false,
+     SetPolynomial},
+    {"dialog06-kw", "crc", "crc or plain", true,
+     Choice("plain", "crc", [](Tunables& t, bool plain) {
+         t.protocols.dialog.checkWordForm = plain ? CheckWordForm::Plain : CheckWordForm::Crc;
+     })},
+    {"dialog06-z", "random", "random or 0x00 to 0xFF", true, SetZ},
+    {"dialog06-z-digits", "hex", "hex or 0x30+n", true,
+     Choice("hex", "0x30+n", [](Tunables& t, bool hex) { t.protocols.dialog.zHexDigits = hex; })},
 };
 
 std::string Names() {

@@ -146,7 +146,10 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
         boost::asio::post(loop.Context(), [&log, kind, bytes, mark, at] { log.Fault(kind, bytes, mark, at); });
     });
     stage.Faults().Use(options.faults);
-    ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
+    RuntimeSettings settings = RuntimeSettingsOf(options);
+    // A protocol's own random choices follow --seed too.
+    settings.protocols.dialog.randomSeed = random.Seed();
+    ScaleRuntime runtime(*port, where, settings);
     runtime.WordOpenFailures(OpenReasonWithAdvice);
     runtime.AddObserver(log);
     stage.ChecksumLastWhen([&runtime, &options] {

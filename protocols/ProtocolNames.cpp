@@ -1,5 +1,6 @@
 #include "ProtocolNames.h"
 
+#include "DialogProtocol.h"
 #include "DollarProtocol.h"
 #include "Ecr8217Protocol.h"
 #include "NciProtocol.h"
@@ -40,11 +41,13 @@ const ProtocolEntry Table[] = {
     {"sma", With<SmaProtocol, &S::sma>, R::TwiceCapacity, "SMA SCP-0499 level 1 and common level 2"},
     {"toledo", With<ToledoProtocol, &S::toledo>, R::TwiceCapacity,
      "Toledo continuous: an 18-byte frame 10 times a second"},
+    {"dialog", With<DialogProtocol, &S::dialog>, R::TwiceCapacity,
+     "Dialog 06 (or 02, 04 with --set dialog-variant=): price records, ENQ, the scale computes the price"},
 };
 
 }  // namespace
 
-LineSettings ProtocolEntry::DefaultLine() const { return make({})->DefaultLine(); }
+LineSettings ProtocolEntry::DefaultLine(const ProtocolSettings& settings) const { return make(settings)->DefaultLine(); }
 
 std::span<const ProtocolEntry> Protocols() { return Table; }
 

@@ -21,8 +21,9 @@ struct ProtocolEntry {
     LoadRule loads;
     std::string_view help;  // one line for --help, after the name and the line
 
-    // The line it runs on unless told otherwise: the protocol's own.
-    LineSettings DefaultLine() const;
+    // The line it runs on unless told otherwise: the protocol's own, which
+    // may follow its settings.
+    LineSettings DefaultLine(const ProtocolSettings& settings = {}) const;
 };
 
 // Every protocol, the default ("dollar") first.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogSettings.h"
 #include "Ecr8217Protocol.h"
 #include "SicsProtocol.h"
 #include "SmaProtocol.h"
@@ -12,4 +13,5 @@ struct ProtocolSettings {
     SmaSettings sma;
     ToledoSettings toledo;
     Ecr8217Settings ecr8217;
+    DialogSettings dialog;
 };

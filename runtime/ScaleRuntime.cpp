@@ -235,11 +235,12 @@ void ScaleRuntime::ReportPort(const PortEvent& event) {
 
 void ScaleRuntime::Traffic(TrafficEvent::Kind kind, const std::string& bytes, TimePoint at) {
     if (FObservers.empty()) return;
-    const TrafficEvent event{kind, bytes, at};
+    const TrafficEvent event{kind, bytes, at, FProtocol->RecordNames(bytes)};
     for (ScaleObserver* observer : FObservers) observer->OnTraffic(event);
 }
 
 void ScaleRuntime::StateChanged() {
+    FProtocol->ScaleChanged(FState.Weighing().Instrument(), Now());
     for (ScaleObserver* observer : FObservers) observer->OnStateChanged();
 }
 

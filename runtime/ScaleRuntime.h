@@ -72,6 +72,11 @@ public:
     const Where& Location() const { return FWhere; }
     // The scale, protocol and line, as a copy can try changes on.
     const RuntimeState& State() const { return FState; }
+    // The article a price-computing protocol holds, as at `now`; nothing for
+    // the other protocols.
+    std::optional<ArticleView> Article(TimePoint now) const {
+        return FProtocol->Article(FState.Weighing().Instrument(), now);
+    }
     // Deliveries answered and replies written since construction.
     std::uint64_t Requests() const { return FRequests; }
     std::uint64_t Replies() const { return FReplies; }

@@ -27,10 +27,11 @@ TEST(Protocols, EveryNameMakesItsProtocolWithItsLineAndLoadRule) {
         {"ecr8217", F::WholeReads, {9600, 7, P::Even, 1}, LoadRule::TwiceCapacity},
         {"sma", F::WholeReads, {9600, 8, P::None, 1}, LoadRule::TwiceCapacity},
         {"toledo", F::WholeReads, {9600, 7, P::Even, 1}, LoadRule::TwiceCapacity},
+        {"dialog", F::WholeReads, {9600, 7, P::Odd, 1}, LoadRule::TwiceCapacity},
     };
     ASSERT_EQ(Protocols().size(), std::size(casos));
     EXPECT_EQ(Protocols().front().name, "dollar");
-    EXPECT_EQ(ProtocolNameList(), "dollar, sics, nci, ecr, ecr8217, sma, toledo");
+    EXPECT_EQ(ProtocolNameList(), "dollar, sics, nci, ecr, ecr8217, sma, toledo, dialog");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.name);
         const ProtocolEntry* entry = FindProtocol(c.name);
@@ -44,6 +45,10 @@ TEST(Protocols, EveryNameMakesItsProtocolWithItsLineAndLoadRule) {
         EXPECT_EQ(protocol->InputFraming(), c.framing);
         EXPECT_TRUE(protocol->DefaultLine() == c.line);
     }
+    // A line that follows the protocol's settings.
+    ProtocolSettings dialog02;
+    dialog02.dialog.variant = DialogSettings::Variant::Dialog02;
+    EXPECT_TRUE(FindProtocol("dialog")->DefaultLine(dialog02) == (LineSettings{2400, 7, P::Odd, 1}));
     using namespace std::string_view_literals;
     for (const std::string_view unknown : {""sv, "Dollar"sv, "sics "sv, "8217"sv, "mt-sics"sv, "dollar\0"sv}) {
         EXPECT_FALSE(FindProtocol(unknown)) << unknown.size();

@@ -309,7 +309,7 @@ TEST_F(ProtocolProgram, ABadProtocolLineOrScenarioOptionIsAUsageError) {
         std::string message;
     } cases[] = {
         {{"--tcp", "0", "--protocol", "mettler"},
-         "--protocol: mettler is none of dollar, sics, nci, ecr, ecr8217, sma, toledo (see --help)"},
+         "--protocol: mettler is none of dollar, sics, nci, ecr, ecr8217, sma, toledo, dialog (see --help)"},
         {{"--tcp", "0", "--protocol"}, "--protocol: takes one value, a protocol name (see --help)"},
         {{"--tcp", "0", "--line", "9601"},
          "--line: speed 9601 is not one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400 "

@@ -411,6 +411,32 @@ TEST_F(ProgramWin32, EachProtocolAnswersOverTcp) {
     }
 }
 
+// A till at a Dialog 06 counter over TCP: the checksums (the test
+// polynomial, Z fixed), a result, a second refused until the load moves.
+TEST_F(ProgramWin32, ADialogTillWeighsOverTcp) {
+    Cli cli({"--tcp", "0", "--protocol", "dialog", "--division", "0.005", "--set", "dialog06-z=0x47", "--set",
+             "dialog06-polynomial=0x18005"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    for (const char* command : {"motion off", "load 1.235"}) ASSERT_EQ(cli.Command(command).rfind("ok ", 0), 0u);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    const std::string price = "\x04\x02" "01\x1B" "001299\x1B\x03";
+    const std::string result = "\x02" "02\x1B" "3\x1B" "01235\x1B" "001299\x1B" "001604\x03";
+    EXPECT_EQ(host.Ask(price, 8), "\x02" "11\x1B" "247\x03");
+    EXPECT_EQ(host.Ask("\x04\x02" "10\x1B" "234177D9\x03", 1), "\x06");
+    EXPECT_EQ(host.Ask("\x04\x05", 6), "\x02" "11\x1B" "1\x03");
+    EXPECT_EQ(host.Ask(price, 1), "\x06");
+    EXPECT_EQ(host.Ask("\x04\x05", 26), result);
+    EXPECT_EQ(host.Ask("\x04\x05", 1), "\x15");
+    EXPECT_EQ(host.Ask("\x04\x02" "08\x03", 7), "\x02" "09\x1B" "21\x03");
+    for (const char* command : {"load 0", "load 0.500"}) ASSERT_EQ(cli.Command(command).rfind("ok ", 0), 0u);
+    EXPECT_EQ(host.Ask("\x04\x05", 26), "\x02" "02\x1B" "3\x1B" "00500\x1B" "001299\x1B" "000650\x03");
+    const std::string status = cli.Command("status");
+    EXPECT_NE(status.find(" article_price=12.99 "), std::string::npos) << status;
+    EXPECT_EQ(status.find("18005"), std::string::npos) << "the polynomial is never shown";
+}
+
 // The 7-bit two's complement of the sum of every byte before it.
 char ToledoChecksum(const std::string& frame) {
     unsigned sum = 0;
