@@ -1,6 +1,5 @@
 #include "uEnlace.h"
 
-#include "LineCutter.h"
 #include "MedidaEntrega.h"
 
 #include <array>
@@ -10,6 +9,16 @@ namespace {
 
 constexpr unsigned PausaSondeo = 10;  // ms between polls that find nothing
 constexpr std::size_t TamanoBuffer = 1024;
+
+bool EsBlanco(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string Recortar(const std::string& s) {
+    std::size_t inicio = 0;
+    std::size_t fin = s.size();
+    while (inicio < fin && EsBlanco(s[inicio])) ++inicio;
+    while (fin > inicio && EsBlanco(s[fin - 1])) --fin;
+    return s.substr(inicio, fin - inicio);
+}
 
 }  // namespace
 
@@ -49,7 +58,7 @@ void TThreadEnlace::CerrarPuerto() noexcept {
 
 void TThreadEnlace::Execute() {
     std::array<char, TamanoBuffer> buffer;
-    LineCutter acumulado;
+    std::string acumulado;
     int listoEnVano = 0;
     while (!Terminated()) {
         if (FHandlePuerto == INVALID_HANDLE_VALUE) {
@@ -61,7 +70,7 @@ void TThreadEnlace::Execute() {
         // an empty poll, and one that failed for good is given up and reopened.
         if (!FSistema.BytesWaiting(FHandlePuerto, n)) {
             if (FSistema.Lost(FHandlePuerto)) {
-                acumulado.Clear();  // a line cut off by the loss is no request
+                acumulado.clear();  // a line cut off by the loss is no request
                 Perder();
             } else {
                 Pausar(PausaSondeo);
@@ -72,7 +81,7 @@ void TThreadEnlace::Execute() {
             if (FEspera == TEspera::Sondeo) {
                 FSistema.Pause(PausaSondeo);
             } else if (!EsperarPuerto(listoEnVano)) {
-                acumulado.Clear();
+                acumulado.clear();
                 Perder();
             }
             continue;
@@ -83,7 +92,7 @@ void TThreadEnlace::Execute() {
         std::size_t leidos = 0;
         if (!FSistema.Read(FHandlePuerto, buffer.data(), n, leidos)) {
             if (FSistema.Lost(FHandlePuerto)) {
-                acumulado.Clear();
+                acumulado.clear();
                 Perder();
             } else {
                 Pausar(PausaSondeo);
@@ -91,11 +100,28 @@ void TThreadEnlace::Execute() {
             continue;
         }
         // Every byte the read returned, zero bytes included.
-        const std::string leido(buffer.data(), leidos);
-        if (FCrudo)
-            Entregar(leido);
-        else
-            acumulado.Feed(leido, [this](const std::string& linea) { Entregar(linea); });
+        acumulado.append(buffer.data(), leidos);
+
+        if (FCrudo) {
+            Entregar(acumulado);
+            acumulado.clear();
+            continue;
+        }
+        // Each CR ends one line. Held bytes that reach the bound without one are
+        // passed on as they stand, so a stream that never sends CR neither grows
+        // without limit nor loses a byte.
+        for (;;) {
+            const std::size_t cr = acumulado.find('\r');
+            if (cr != std::string::npos && cr <= LineaMaxima) {
+                Entregar(Recortar(acumulado.substr(0, cr)));
+                acumulado.erase(0, cr + 1);
+            } else if (acumulado.size() >= LineaMaxima) {
+                Entregar(acumulado.substr(0, LineaMaxima));
+                acumulado.erase(0, LineaMaxima);
+            } else {
+                break;
+            }
+        }
     }
 }
 

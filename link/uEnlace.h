@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Exception.h"
-#include "LineCutter.h"
 #include "SerialPort.h"
 #include "Thread.h"
 
@@ -52,7 +51,7 @@ class TThreadEnlace : public TThread {
 public:
     // The line-mode accumulator's bound: bytes held this long without a
     // carriage return go out as one delivery.
-    static constexpr std::size_t LineaMaxima = LineCutter::MaxLine;
+    static constexpr std::size_t LineaMaxima = 64 * 1024;
 
     // Time between attempts to open a lost port again.
     static constexpr unsigned PausaReapertura = 1000;  // ms

@@ -15,7 +15,19 @@ std::shared_ptr<const std::string> Shared(std::string message) {
 }  // namespace
 
 LiveFeed::LiveFeed(boost::asio::io_context& io, StateSource state, nlohmann::json choices, LiveLimits limits)
-    : FState(std::move(state)), FHello(Shared(HelloMessage(choices))), FLimits(limits), FPace(io), FCheck(io) {}
+    : FState(std::move(state)), FChoices(std::move(choices)), FHello(Shared(HelloMessage(FChoices))), FLimits(limits),
+      FPace(io), FCheck(io) {}
+
+void LiveFeed::TagWith(const std::string& name) {
+    FTag = "\"scale\":\"" + name + "\",";
+    FHello = Tagged(HelloMessage(FChoices));
+    FLastState.reset();
+}
+
+std::shared_ptr<const std::string> LiveFeed::Tagged(std::string message) const {
+    if (!FTag.empty() && message.size() > 1 && message.front() == '{') message.insert(1, FTag);
+    return Shared(std::move(message));
+}
 
 LiveFeed::~LiveFeed() {
     for (const auto& client : FClients) client->Close();
@@ -37,7 +49,7 @@ void LiveFeed::Add(std::shared_ptr<LiveClient> client) {
         if (!client->Send(message)) return;
     json weights = json::array();
     for (const WeightSample& sample : FWeights) weights.push_back({{"time", sample.time}, {"kg", sample.kg}});
-    if (!client->Send(Shared(WeightsMessage(weights)))) return;
+    if (!client->Send(Tagged(WeightsMessage(weights)))) return;
     FClients.push_back(std::move(client));
     CheckLater();
 }
@@ -67,7 +79,7 @@ std::size_t LiveFeed::Clients() {
 void LiveFeed::OnTraffic(const TrafficEvent& event) {
     // Kept while no tab is open: the next one shows it beside the display.
     if (event.kind != TrafficEvent::Kind::Request) FLink.lastSent = event.bytes;
-    auto message = Shared(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now()));
+    auto message = Tagged(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now()));
     Remember(message);
     if (!FClients.empty()) Broadcast(std::move(message));
     if (event.kind != TrafficEvent::Kind::Request) OnStateChanged();
@@ -81,7 +93,7 @@ void LiveFeed::OnPort(const PortEvent& event) {
     case PortEvent::Kind::HostLeft: FLink.hostConnected = false; break;
     case PortEvent::Kind::HostRefused: break;
     }
-    auto message = Shared(PortMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now()));
+    auto message = Tagged(PortMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now()));
     Remember(message);
     if (!FClients.empty()) Broadcast(std::move(message));
     OnStateChanged();
@@ -106,14 +118,14 @@ void LiveFeed::PushState() {
     const json now = FState();
     SampleWeight(now);
     if (FClients.empty()) return;
-    auto state = Shared(StateMessage(now, FLink));
+    auto state = Tagged(StateMessage(now, FLink));
     if (FLastState && *state == *FLastState) return;
     FLastState = std::move(state);
     Broadcast(FLastState);
 }
 
 std::shared_ptr<const std::string> LiveFeed::CurrentState() const {
-    return Shared(StateMessage(FState(), FLink));
+    return Tagged(StateMessage(FState(), FLink));
 }
 
 void LiveFeed::Remember(std::shared_ptr<const std::string> message) {

@@ -5,6 +5,9 @@
 
 const $ = (id) => document.getElementById(id);
 
+// The scale's own paths: "" at the top, "/scales/NAME" for one of several.
+const Base = location.pathname.replace(/\/(index\.html)?$/, "");
+
 // Grams per unit: the one conversion here, for the chart's history (kept in
 // kg); every weight shown comes from the scale in its unit at its division.
 const GramsPer = { kg: 1000, g: 1, lb: 453.59237, oz: 28.349523125 };
@@ -51,7 +54,7 @@ async function call(method, path, body, control) {
     options.body = JSON.stringify(body);
   }
   try {
-    const response = await fetch(path, options);
+    const response = await fetch(Base + path, options);
     const answer = await response.json();
     if (!response.ok) {
       tell(control, plainWords(response.status, answer.error || response.statusText));
@@ -493,7 +496,7 @@ function feedStatus(text, ok) {
 }
 
 function connect() {
-  const socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/live");
+  const socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + Base + "/live");
   socket.onopen = () => {
     feedStatus("live", true);
     showLive();
