@@ -147,9 +147,7 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
     ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
     runtime.WordOpenFailures(OpenReasonWithAdvice);
     runtime.AddObserver(log);
-    stage.ChecksumLastWhen([&runtime, &options] {
-        return runtime.State().ProtocolName() == "toledo" && options.protocols.toledo.checksum;
-    });
+    stage.ChecksumLastWhen([&runtime] { return runtime.ChecksumLast(); });
     stage.LineWhen([&runtime] { return runtime.State().Line(); });
     runtime.UseStage(&stage);
     runtime.UseNoise([&stage, &random](const Scale& scale, Scale::TimePoint now) {

@@ -70,6 +70,8 @@ public:
     const Where& Location() const { return FWhere; }
     // The scale, protocol and line, as a copy can try changes on.
     const RuntimeState& State() const { return FState; }
+    // Whether the protocol spoken ends every frame in a checksum byte.
+    bool ChecksumLast() const { return FProtocol->ChecksumLast(); }
     // Deliveries answered and replies written since construction.
     std::uint64_t Requests() const { return FRequests; }
     std::uint64_t Replies() const { return FReplies; }

@@ -1,6 +1,7 @@
 // The scale's options on the command line: what they set and what they refuse.
 #include "MassText.h"
 #include "Options.h"
+#include "ProtocolNames.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,16 @@ TEST(ScaleOptions, SetReachesTheScaleAndEachProtocol) {
     EXPECT_EQ(o.scale.stabilityTimeout.count(), 500);
     EXPECT_EQ(o.scale.underloadDivisions, 0);
     EXPECT_EQ(o.scale.overloadDivisions, 9) << "what isn't set keeps its default";
-    EXPECT_FALSE(o.protocols.toledo.checksum);
-    EXPECT_TRUE(o.protocols.toledo.spacePadding);
-    EXPECT_TRUE(o.protocols.toledo.tare);
-    EXPECT_FALSE(o.protocols.ecr8217.bit5IsNet);
-    EXPECT_EQ(o.protocols.sma.repeatInterval.count(), 1000);
-    EXPECT_EQ(o.protocols.sics.streamInterval.count(), 10);
+    // What each protocol is made with: the value given, else the row's default.
+    const auto value = [&o](const char* protocol, const char* name) {
+        return SettingValues(FindProtocol(protocol)->settings, o.protocols).Text(name);
+    };
+    EXPECT_EQ(value("toledo", "toledo-checksum"), "off");
+    EXPECT_EQ(value("toledo", "toledo-padding"), "spaces");
+    EXPECT_EQ(value("toledo", "toledo-tare"), "on");
+    EXPECT_EQ(value("ecr8217", "ecr8217-bit5"), "always");
+    EXPECT_EQ(value("sma", "sma-repeat-ms"), "1000");
+    EXPECT_EQ(value("sics", "sir-interval-ms"), "10");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <set>
 #include <string_view>
 #include <string_view>
 
@@ -49,6 +50,48 @@ TEST(Protocols, EveryNameMakesItsProtocolWithItsLineAndLoadRule) {
         EXPECT_FALSE(FindProtocol(unknown)) << unknown.size();
         EXPECT_FALSE(MakeProtocol(unknown)) << unknown.size();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each row declares its own settings: a default the setting itself takes,
+// names no other row uses, and a value given reaches the protocol made.
+TEST(Protocols, EveryRowsSettingsAreItsOwnAndTheirDefaultsValid) {
+    std::set<std::string> names;
+    for (const ProtocolEntry& entry : Protocols()) {
+        for (const ProtocolSetting& setting : entry.settings) {
+            SCOPED_TRACE(entry.name + ": " + setting.name);
+            EXPECT_TRUE(setting.Accepts(setting.fallback));
+            EXPECT_FALSE(setting.Takes().empty());
+            EXPECT_TRUE(names.insert(setting.name).second) << "declared twice";
+            EXPECT_EQ(FindProtocolSetting(setting.name), &setting);
+        }
+    }
+    EXPECT_FALSE(FindProtocolSetting("no-such-setting"));
+
+    ProtocolSettings given;
+    given.Set("toledo-checksum", "off");
+    const auto toledo = MakeProtocol("toledo", given);
+    ASSERT_TRUE(toledo);
+    EXPECT_FALSE(toledo->ChecksumLast());
+    EXPECT_TRUE(MakeProtocol("toledo")->ChecksumLast());
+}
+
+TEST(Protocols, ASettingTakesOnlyWhatItDeclares) {
+    using K = ProtocolSetting::Kind;
+    const ProtocolSetting number{"n", "10", K::Number, {}, 10, 100, 0, false, ""};
+    const ProtocolSetting choice{"c", "a", K::Choice, {"a", "b", "c"}, 0, 0, 0, false, ""};
+    const ProtocolSetting text{"t", "x", K::Text, {}, 0, 0, 3, false, ""};
+    EXPECT_TRUE(number.Accepts("10") && number.Accepts("100"));
+    for (const char* bad : {"9", "101", "", "-5", "1.5", "1e2", " 10"}) EXPECT_FALSE(number.Accepts(bad)) << bad;
+    EXPECT_EQ(number.Takes(), "a whole number of at least 10");
+    EXPECT_TRUE(choice.Accepts("b"));
+    EXPECT_FALSE(choice.Accepts("B"));
+    EXPECT_EQ(choice.Takes(), "a, b or c");
+    EXPECT_TRUE(text.Accepts("abc"));
+    for (const char* bad : {"", "abcd", "a\tb"}) EXPECT_FALSE(text.Accepts(bad)) << bad;
 }
 
 }  // namespace

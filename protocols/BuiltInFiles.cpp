@@ -1,0 +1,3 @@
+#include "BuiltInFiles.h"
+
+std::vector<ProtocolEntry> BuiltInFileProtocols() { return {}; }
