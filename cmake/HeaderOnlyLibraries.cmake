@@ -1,12 +1,12 @@
 # Debian's header-only libraries for the command line, HTTP (Boost.Beast over
-# Asio) and JSON, the same ones for both builds, as one target: header_only.
+# Asio), JSON and TOML (toml++, used header-only), the same ones for both builds, as one target: header_only.
 add_library(header_only INTERFACE)
 if(CMAKE_CROSSCOMPILING)
   # The cross compiler can't be given /usr/include whole, since glibc's headers
   # there would shadow mingw-w64's: it gets a folder of links to these alone.
   set(links ${CMAKE_BINARY_DIR}/header-only)
   file(MAKE_DIRECTORY ${links})
-  foreach(name boost CLI nlohmann)
+  foreach(name boost CLI nlohmann toml++)
     if(NOT EXISTS ${links}/${name})
       file(CREATE_LINK /usr/include/${name} ${links}/${name} SYMBOLIC)
     endif()
@@ -18,5 +18,8 @@ else()
   find_package(Boost 1.74 REQUIRED)
   find_package(CLI11 REQUIRED)
   find_package(nlohmann_json REQUIRED)
+  # Debian also ships toml++ as a shared library; its header alone is used.
+  find_path(TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h REQUIRED)
+  target_include_directories(header_only SYSTEM INTERFACE ${TOMLPLUSPLUS_INCLUDE_DIR})
   target_link_libraries(header_only INTERFACE Boost::headers CLI11::CLI11 nlohmann_json::nlohmann_json)
 endif()

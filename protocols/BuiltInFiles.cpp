@@ -1,3 +1,14 @@
 #include "BuiltInFiles.h"
 
-std::vector<ProtocolEntry> BuiltInFileProtocols() { return {}; }
+#include "FamilyFiles.h"
+#include "ProtocolFile.h"
+
+std::vector<ProtocolEntry> BuiltInFileProtocols() {
+    std::vector<ProtocolEntry> entries;
+    // Each is checked by the tests; one that didn't read would be left out, not half made.
+    for (const FamilyFile& family : FamilyFiles()) {
+        ProtocolFileRead read = ReadProtocolText(family.text, family.file);
+        if (read.description) entries.push_back(EntryOf(std::move(read.description), {}));
+    }
+    return entries;
+}

@@ -10,7 +10,7 @@ profile=${1:-test}
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
-  libcli11-dev nlohmann-json3-dev libboost1.74-dev
+  libcli11-dev nlohmann-json3-dev libboost1.74-dev libtomlplusplus-dev
   fonts-dejavu-core fonts-liberation2
 )
 test_packages=(

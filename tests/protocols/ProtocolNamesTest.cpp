@@ -29,9 +29,7 @@ TEST(Protocols, EveryNameMakesItsProtocolWithItsLineAndLoadRule) {
         {"sma", F::WholeReads, {9600, 8, P::None, 1}, LoadRule::TwiceCapacity},
         {"toledo", F::WholeReads, {9600, 7, P::Even, 1}, LoadRule::TwiceCapacity},
     };
-    ASSERT_EQ(Protocols().size(), std::size(casos));
     EXPECT_EQ(Protocols().front().name, "dollar");
-    EXPECT_EQ(ProtocolNameList(), "dollar, sics, nci, ecr, ecr8217, sma, toledo");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.name);
         const ProtocolEntry* entry = FindProtocol(c.name);
@@ -77,6 +75,18 @@ TEST(Protocols, EveryRowsSettingsAreItsOwnAndTheirDefaultsValid) {
     ASSERT_TRUE(toledo);
     EXPECT_FALSE(toledo->ChecksumLast());
     EXPECT_TRUE(MakeProtocol("toledo")->ChecksumLast());
+}
+
+// The families built in as files: every one read, after those written in
+// C++, in the order --help lists them.
+TEST(Protocols, EveryFamilyFileIsBuiltIn) {
+    EXPECT_EQ(ProtocolNameList(),
+              "dollar, sics, nci, ecr, ecr8217, sma, toledo, sbi, and, ohaus, cas-w, cas-icl, cas-samsung, "
+              "cas-indicator, dini, kern, adam, prix, filizola, urano, dialog1");
+    for (const ProtocolEntry& entry : Protocols()) {
+        EXPECT_TRUE(entry.file.empty()) << entry.name << ": built in, not loaded";
+        EXPECT_TRUE(MakeProtocol(entry.name)) << entry.name;
+    }
 }
 
 TEST(Protocols, ASettingTakesOnlyWhatItDeclares) {
