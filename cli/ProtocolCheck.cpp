@@ -54,7 +54,7 @@ std::string ProtocolSummary(const Description& d) {
         const auto at = Scale::Clock::now();
         std::vector<std::string> asked;
         for (const RequestRule& rule : d.requests) {
-            const std::string* request = rule.pattern.Literal();
+            const std::string* request = rule.pattern.Exact();
             if (!request || std::find(asked.begin(), asked.end(), *request) != asked.end()) continue;
             asked.push_back(*request);
             Scale scale;

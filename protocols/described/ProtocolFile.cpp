@@ -3,6 +3,7 @@
 #include "ByteEscapes.h"
 #include "DescribedProtocol.h"
 #include "LineText.h"
+#include "TomlScreen.h"
 
 #include <toml++/toml.h>
 
@@ -262,7 +263,9 @@ void Reader::ReadRequest(const toml::node& node, std::size_t index) {
             {"clear-tare", Action::ClearTare}, {"preset-tare", Action::PresetTare}, {"unit", Action::SelectUnit},
             {"next-unit", Action::NextUnit}, {"show-text", Action::ShowText}, {"show-weight", Action::ShowWeight},
             {"power-up", Action::PowerUp}};
-        for (const auto& [name, at] : names) {
+        for (const auto& given : names) {
+            const std::string& name = given.first;
+            const toml::node* at = given.second;
             if (name == "none") continue;
             const auto found = std::find_if(std::begin(known), std::end(known), [&](const auto& k) { return k.first == name; });
             if (found == std::end(known))
@@ -446,6 +449,10 @@ ProtocolFileRead ReadProtocolText(std::string_view text, std::string_view source
     ProtocolFileRead out;
     if (text.size() > LongestFile) {
         out.errors.push_back({0, "", "the file is longer than " + std::to_string(LongestFile) + " bytes"});
+        return out;
+    }
+    if (const auto refused = ScreenToml(text)) {
+        out.errors.push_back({refused->first, "", refused->second});
         return out;
     }
     toml::table root;

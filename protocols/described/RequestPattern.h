@@ -22,7 +22,7 @@ public:
     // The captures when the whole of `request` matches.
     std::optional<Captures> Match(std::string_view request, const SettingText& setting) const;
     // Exact bytes, no fields: the request itself.
-    const std::string* Literal() const {
+    const std::string* Exact() const {
         return FPieces.size() == 1 && FPieces[0].kind == Piece::Literal ? &FPieces[0].text : nullptr;
     }
     const std::vector<std::string>& CaptureNames() const { return FNames; }

@@ -64,6 +64,12 @@ const std::string Good = "name = \"broken\"\n[[request]]\nmatch = \"P\"\n";
 
 const Broken BrokenFiles[] = {
     {"not TOML", "name = \"broken\"\n[[request]\nmatch = \"P\"\n", {"2: "}},
+    // toml++ 3.3 asserts on these (and assumes them away in a release build): they never reach it.
+    {"a table header without a name", "name = \"broken\"\n[[\r\n[[request]]\nmatch = \"P\"\n", {"2: a table header needs a name"}},
+    {"a table header of a comment", Good + "[#\n", {"4: a table header needs a name"}},
+    {"a brace closing a list", Good + "reply = [\n  }\n]\n", {"5: a } inside [...], where a value or ] belongs"}},
+    {"a control character", "name = \"bro\x01ken\"\n", {"1: a control character"}},
+    {"a letter beyond ASCII in a key", Good + "r\xC3\xA9ply = 'x'\n", {"4: a character beyond ASCII outside a text or a comment"}},
     {"no name", "[[request]]\nmatch = \"P\"\n", {" name: missing"}},
     {"a name no --protocol takes", "name = \"Big Scale\"\n[[request]]\nmatch = \"P\"\n",
      {"1: name: must be lower-case letters, digits and -, at most 32"}},
