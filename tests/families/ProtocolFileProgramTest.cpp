@@ -41,6 +41,16 @@ TEST(ProtocolFileProgram, TheReadmesExampleRunsWithItsChecksumAndStream) {
                      }}});
 }
 
+// A loaded protocol is a row of the one table: switched to and from like the others.
+TEST(ProtocolFileProgram, ALoadedProtocolIsSwitchedToLikeABuiltInOne) {
+    RunFamilyCases({{"acme, sbi, acme", {"--protocol", Example},
+                     {
+                         {{"motion off", "load 1.25", "protocol sbi"}, "\x1BP", "N     +    1.250 kg \r\n"},
+                         {{"protocol acme"}, "P\r\n", AcmeLine("GS +001.250 kg")},
+                         {{"protocol dollar"}, "$", "001.250\r"},
+                     }}});
+}
+
 TEST(ProtocolFileProgram, CheckProtocolSummarisesAGoodFile) {
     Cli cli({"--check-protocol", Example});
     EXPECT_EQ(cli.Process().ReadLine(5s).value_or(""),
