@@ -160,6 +160,9 @@ std::optional<Template::Field> Template::ParseField(std::string_view inside, con
             else if (value == "none") f.point = 'n';
             else if (value == "user") f.point = 'u';
             else return fail("point takes dot, comma, none or user");
+        } else if (key == "digits" && f.kind == Field::Value) {
+            if (value != "9") return fail("digits takes 9");
+            f.nines = true;
         } else if (key == "decimals" && f.kind == Field::Value) {
             const auto n = Number(value);
             if (!n || *n > 6) return fail("decimals takes 0 to 6");
@@ -257,6 +260,13 @@ std::string Template::Fit(std::string text, const Field& f) {
 }
 
 std::string Template::ValueText(const Field& f, const RenderContext& c) {
+    if (f.nines) {
+        Field plain = f;
+        plain.nines = false;
+        std::string text = ValueText(plain, c);
+        std::replace_if(text.begin(), text.end(), [](char d) { return d >= '0' && d <= '9'; }, '9');
+        return text;
+    }
     Reading r = ValueOf(f.of, c.condition.scale);
     if (f.decimals != -99) r = AtDecimals(r, f.decimals);
     const bool negative = r.Negative();

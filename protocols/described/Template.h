@@ -49,6 +49,7 @@ private:
         int of = 0;           // which value: shown, gross, net, tare
         int width = 0;
         bool zeros = false, left = false, signAtStart = false;
+        bool nines = false;    // every digit a 9: an overload's "all nines" in the value's shape
         char sign = 'm';       // m minus, p plus, s space, n none
         char zeroSign = 0;     // what zero's sign is, when set
         char point = '.';      // '.', ',', 'n' none, 'u' the user's

@@ -114,6 +114,9 @@ TEST(FamilyVectors, AAndD) {
              {{}, "SIR\r\n", "ST,+00000.00  g\r\n", C::InStream},                                 // 18
              {{}, "C\r\n", "\x06\r\n", C::Last},
          }},
+        {"and EK/EJ overload", {"--protocol", "and", "--unit", "g", "--capacity", "3200", "--division", "0.1", "--set", "and-overload-layout=ek-ej"},
+         {{{Stable, "load 3300 g"}, "Q\r\n", "OL,+999999.9  g\r\n"},                         // setup D
+          {{"load 10 g", "zero", "load 0"}, "Q\r\n", "OL,-999999.9  g\r\n"}}},
         {"and setup C", {"--protocol", "and", "--unit", "g", "--capacity", "122", "--division", "0.001"},
          {{{Stable, "load 12.007 g"}, "S\r\n", "ST,+0012.007  g\r\n"}}},                          // 19
     });
@@ -274,6 +277,7 @@ TEST(FamilyVectors, DiniArgeo) {
              {{}, "HELLO\r\n", "ERR04\r\n"},                                                                // 15
              {{}, "W0.5\r\n", "OK\r\n"},
              {{}, "READ\r\n", "ST,1,     1.235kg,PT     0.500kg\r\n"},
+             {{}, "REXT\r\n", "1,ST,     0.735,PT     0.500,         0,         0,kg\r\n"},
          }},
         {"dini Standard string", {"--protocol", "dini", "--capacity", "15", "--division", "0.005", "--set", "dini-string=standard"},
          {{{Stable, "load 1.235"}, "READ\r\n", "ST,GS,   1.235,kg\r\n"}}},                                 // 9
