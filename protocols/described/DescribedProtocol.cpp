@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::size_t MostPendingThen = 8;
 constexpr int DeepestInclude = 8;
+// Named replies a reply may render in all: a file of replies that each
+// include the next many times can't make one reply take forever.
+constexpr int MostIncludes = 256;
 
 }  // namespace
 
@@ -42,6 +45,7 @@ const std::string& DescribedProtocol::Setting(const std::string& name) const {
 std::string DescribedProtocol::Render(const ::Reply& reply, const Scale& scale, TimePoint now, bool refused,
                                       const Captures* captures, const std::string& request) const {
     if (FDepth > DeepestInclude) return {};
+    if (FDepth == 0) FIncludes = 0;
     const Description& d = *FDescription;
     RenderContext c{{scale, now, refused, [this](const std::string& n) -> const std::string& { return Setting(n); }}, {}, {}, {}, nullptr, {}, '.'};
     c.captures = captures;
@@ -57,6 +61,7 @@ std::string DescribedProtocol::Render(const ::Reply& reply, const Scale& scale, 
         return std::string();
     };
     c.include = [&](const std::string& name) {
+        if (++FIncludes > MostIncludes) return std::string();
         ++FDepth;
         std::string text = Render(d.replies.at(name), scale, now, refused, captures, request);
         --FDepth;

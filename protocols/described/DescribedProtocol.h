@@ -65,4 +65,5 @@ private:
     std::map<const RequestRule*, std::string> FLastSent;
     bool FChecksumLast = false;
     mutable int FDepth = 0;
+    mutable int FIncludes = 0;
 };

@@ -20,9 +20,12 @@ std::optional<std::string> Framer::Push(char byte, TimePoint now, const IsReques
         return frame;
     }
     if (FRules.completeOnMatch) {
-        // With no start byte, junk before a request is dropped: any tail that is one will do.
-        const std::size_t last = FRules.starts.empty() ? FFrame.size() : 1;
-        for (std::size_t from = 0; from < last; ++from) {
+        // With no start byte, junk before a request is dropped: any tail that
+        // is one will do, up to the longest such request.
+        const std::size_t size = FFrame.size();
+        const std::size_t first = FRules.starts.empty() && size > LongestMatchedTail ? size - LongestMatchedTail : 0;
+        const std::size_t last = FRules.starts.empty() ? size : 1;
+        for (std::size_t from = first; from < last; ++from) {
             if (isRequest(std::string_view(FFrame).substr(from))) {
                 std::string frame = FFrame.substr(from);
                 Reset();

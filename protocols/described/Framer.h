@@ -18,10 +18,13 @@ struct FramingRules {
     std::size_t longest = 64;              // a partial frame this long is dropped
 
     static constexpr std::size_t LongestFrame = 1024;
+    // What complete-on-match looks for at the end of the bytes, without a start byte.
+    static constexpr std::size_t LongestMatchedTail = 64;
 };
 
 // Cuts frames, one byte at a time. Main thread only.
 class Framer {
+    static constexpr std::size_t LongestMatchedTail = FramingRules::LongestMatchedTail;
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using IsRequest = std::function<bool(std::string_view)>;

@@ -2,6 +2,8 @@
 // check values, templates over a scale, request patterns, framing and
 // conditions, each with the cases where a fault would show.
 #include "Checksum.h"
+#include "DescribedProtocol.h"
+#include "ProtocolFile.h"
 #include "Condition.h"
 #include "Framer.h"
 #include "MassText.h"
@@ -201,6 +203,25 @@ TEST(Described, ConditionsReadTheStateAndTheSettings) {
     EXPECT_EQ(error.rfind("\"moving\" is none of stable, motion", 0), 0u) << error;
     EXPECT_FALSE(Condition::Parse("speed=9600", {"mode"}, &error));
     EXPECT_EQ(error, "no setting speed to compare");
+}
+
+// Replies that each name the next fifty times: without a bound on what one
+// reply may include, 50^8 renders; with it, a reply at once.
+TEST(Described, AFileOfNestedRepliesCantMakeAReplyTakeForever) {
+    std::string text = "name = \"nested\"\n[replies]\n";
+    for (int level = 0; level < 8; ++level) {
+        text += "r" + std::to_string(level) + " = '";
+        for (int i = 0; i < 50; ++i) text += level == 7 ? "x" : "{reply:r" + std::to_string(level + 1) + "}";
+        text += "'\n";
+    }
+    text += "[[request]]\nmatch = \"P\"\nreply = '@r0'\n";
+    const ProtocolFileRead read = ReadProtocolText(text, "nested.toml");
+    ASSERT_TRUE(read.description) << (read.errors.empty() ? "" : read.errors[0].message);
+    const auto protocol = EntryOf(read.description, "nested.toml").Make();
+    Fixture f("1");
+    const std::string reply = protocol->Reply("P\r\n", f.scale, f.now);
+    EXPECT_FALSE(reply.empty());
+    EXPECT_LE(reply.size(), Template::LongestOutput);
 }
 
 }  // namespace
