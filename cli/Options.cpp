@@ -248,7 +248,7 @@ std::optional<int> LoadProtocolFile(const std::string& path, Options& options, s
     const std::string name = read.description->name;
     if (!AddProtocol(EntryOf(std::move(read.description), path))) {
         err << Program << ": --protocol: " << Shown(path) << ": the name " << name
-            << ", or a setting's, is taken by a protocol already known\n";
+            << ", or a setting's, is taken by a protocol already known: give the file's protocol a name of its own\n";
         return ExitUsage;
     }
     options.protocol = name;

@@ -134,7 +134,7 @@ TEST(ProtocolFileProgram, ABadFileNeverStartsAScale) {
     for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--virtual", "--protocol", scratch.Path("none.toml")}, scratch.Path("none.toml") + ": can't be read"},
              {{"--virtual", "--protocol", EXAMPLES_DIR "/../protocols/families/sbi.toml"},
-              "simbalanza-cli: --protocol: " EXAMPLES_DIR "/../protocols/families/sbi.toml: the name sbi, or a setting's, is taken by a protocol already known"},
+              "simbalanza-cli: --protocol: " EXAMPLES_DIR "/../protocols/families/sbi.toml: the name sbi, or a setting's, is taken by a protocol already known: give the file's protocol a name of its own"},
          }) {
         Cli cli(args);
         EXPECT_EQ(cli.Process().Wait(5s), 2);
