@@ -98,7 +98,8 @@ const RequestRule* DescribedProtocol::Find(const std::string& request, const Sca
 }
 
 std::string DescribedProtocol::Reply(const std::string& request, Scale& scale, TimePoint now) {
-    std::string out;
+    // A wait the scale has settled for ends before anything new is read.
+    std::string out = Settle(scale, now);
     const Scale& shown = scale;
     const auto isRequest = [&](std::string_view frame) {
         Captures ignored;
@@ -129,12 +130,12 @@ std::string DescribedProtocol::Answer(const std::string& frame, Scale& scale, Ti
     Captures captures;
     const RequestRule* rule = Find(request, scale, now, captures);
     if (!rule) return Addressed(Render(FDescription->unknown, scale, now, false, nullptr, request));
-    if (rule->motion == RequestRule::InMotion::Wait && scale.InMotion(now)) {
+    const bool defer = rule->motion == RequestRule::InMotion::Defer;
+    if ((rule->motion == RequestRule::InMotion::Wait || defer) && scale.InMotion(now)) {
         auto limit = rule->waitLimit ? *rule->waitLimit : scale.Settings().stabilityTimeout;
         if (!rule->waitSetting.empty()) limit = std::chrono::milliseconds(std::max(0LL, SettingNumber(Setting(rule->waitSetting), 0, 86'400'000)));
-        FWaiting = Pending{rule, std::move(captures), request,
-                           limit.count() > 0 ? std::optional<TimePoint>(now + limit) : std::nullopt};
-        return {};
+        FWaiting = Pending{rule, captures, request, limit.count() > 0 ? std::optional<TimePoint>(now + limit) : std::nullopt, defer};
+        return defer ? Addressed(Render(rule->reply, scale, now, false, &captures, request)) : std::string();
     }
     return Run(*rule, captures, request, scale, now);
 }
@@ -191,7 +192,7 @@ bool DescribedProtocol::Act(const RequestRule& rule, Action action, const Captur
 }
 
 std::string DescribedProtocol::Run(const RequestRule& rule, const Captures& captures, const std::string& request,
-                                   Scale& scale, TimePoint now) {
+                                   Scale& scale, TimePoint now, bool answered) {
     bool refused = rule.motion == RequestRule::InMotion::Refuse && scale.InMotion(now);
     if (!refused)
         for (const Action action : rule.actions)
@@ -214,6 +215,7 @@ std::string DescribedProtocol::Run(const RequestRule& rule, const Captures& capt
         break;
     }
     }
+    if (answered) return {};
     std::string out = refused && !rule.refused.Empty() ? Render(rule.refused, scale, now, true, &captures, request)
                                                        : Render(rule.reply, scale, now, refused, &captures, request);
     if (rule.once && !out.empty()) {
@@ -247,20 +249,26 @@ std::string DescribedProtocol::StreamFrame(const Scale& scale, TimePoint now) co
     return Addressed(Render(FStreamReply ? *FStreamReply : FDescription->stream.reply, scale, now));
 }
 
+std::string DescribedProtocol::Settle(Scale& scale, TimePoint now) {
+    if (!FWaiting) return {};
+    if (!scale.InMotion(now)) {
+        const Pending waiting = std::move(*FWaiting);
+        FWaiting.reset();
+        return Run(*waiting.rule, waiting.captures, waiting.request, scale, now, waiting.answered);
+    }
+    if (FWaiting->until && now >= *FWaiting->until) {
+        const Pending waiting = std::move(*FWaiting);
+        FWaiting.reset();
+        if (!waiting.answered)
+            return Addressed(Render(waiting.rule->timedOut, scale, now, true, &waiting.captures, waiting.request));
+    }
+    return {};
+}
+
 std::string DescribedProtocol::Due(Scale& scale, TimePoint now) {
     std::string out;
     if (auto frame = FFramer.Expire(now)) out += Answer(*frame, scale, now);
-    if (FWaiting) {
-        if (!scale.InMotion(now)) {
-            const Pending waiting = std::move(*FWaiting);
-            FWaiting.reset();
-            out += Run(*waiting.rule, waiting.captures, waiting.request, scale, now);
-        } else if (FWaiting->until && now >= *FWaiting->until) {
-            const Pending waiting = std::move(*FWaiting);
-            FWaiting.reset();
-            out += Addressed(Render(waiting.rule->timedOut, scale, now, true, &waiting.captures, waiting.request));
-        }
-    }
+    out += Settle(scale, now);
     for (auto then = FThen.begin(); then != FThen.end();) {
         if (now >= *then->until && !scale.InMotion(now)) {
             out += Addressed(Render(then->rule->then, scale, now, false, &then->captures, then->request));

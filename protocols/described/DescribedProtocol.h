@@ -39,14 +39,18 @@ private:
         Captures captures;
         std::string request;
         std::optional<TimePoint> until;  // a wait gives up then
+        bool answered = false;           // the reply went out already: only the action waits
     };
 
     const RequestRule* Find(const std::string& request, const Scale& scale, TimePoint now, Captures& captures) const;
-    std::string Run(const RequestRule& rule, const Captures& captures, const std::string& request, Scale& scale, TimePoint now);
+    std::string Run(const RequestRule& rule, const Captures& captures, const std::string& request, Scale& scale,
+                    TimePoint now, bool answered = false);
     bool Act(const RequestRule& rule, Action action, const Captures& captures, Scale& scale);
     std::string Render(const ::Reply& reply, const Scale& scale, TimePoint now, bool refused = false,
                        const Captures* captures = nullptr, const std::string& request = {}) const;
     std::string Addressed(std::string reply) const;
+    // The wait that is over at `now`, stable or given up: what it sends.
+    std::string Settle(Scale& scale, TimePoint now);
     const std::string& Setting(const std::string& name) const;
     std::string StreamFrame(const Scale& scale, TimePoint now) const;
     std::chrono::milliseconds StreamInterval() const;

@@ -33,7 +33,9 @@ struct RequestRule {
     std::vector<Action> actions;
     std::string captureTare = "tare", captureUnit = "unit", captureText = "text";
     std::map<std::string, std::string> unitCodes;  // a captured code -> a unit name
-    enum class InMotion { Act, Refuse, Wait } motion = InMotion::Act;
+    // In motion: act at once, refuse, wait (action and reply at the next
+    // stable moment) or defer (reply now, act at the next stable moment).
+    enum class InMotion { Act, Refuse, Wait, Defer } motion = InMotion::Act;
     std::optional<std::chrono::milliseconds> waitLimit;  // nothing: the scale's stability time-out; 0: forever
     std::string waitSetting;                             // a setting's milliseconds instead
     Reply reply, refused, timedOut, then;

@@ -277,7 +277,8 @@ void Reader::ReadRequest(const toml::node& node, std::size_t index) {
         if (*motion == "act") rule.motion = RequestRule::InMotion::Act;
         else if (*motion == "refuse") rule.motion = RequestRule::InMotion::Refuse;
         else if (*motion == "wait") rule.motion = RequestRule::InMotion::Wait;
-        else Error(t->get("motion"), field + ".motion", "takes act, refuse or wait");
+        else if (*motion == "defer") rule.motion = RequestRule::InMotion::Defer;
+        else Error(t->get("motion"), field + ".motion", "takes act, refuse, wait or defer");
     }
     if (const toml::node* wait = t->get("wait-ms"); wait && wait->is_string()) {
         rule.waitSetting = *wait->value<std::string>();

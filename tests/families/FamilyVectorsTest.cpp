@@ -156,6 +156,12 @@ TEST(FamilyVectors, Ohaus) {
              {{}, "IP\r\n", "   0.00500 kg   \r\n"},  // 0.01 g in kg
          }},
         {"ohaus SP gives up", slow, {{{Moving}, "SP\r\n", "ES\r\n", C::Later}}},                 // 9
+        // A tare while moving: accepted at once, taken once the reading settles.
+        {"ohaus tare in motion", OhausScale,
+         {{{"motion auto", "load 50 g"}, "T\r\n", "OK!\r\n"},
+          {{}, "IP\r\n", "     50.00 g ? \r\n"},
+          {{}, "", "", C::AtOnce},
+          {{"motion off"}, "IP\r\n", "      0.00 g   N\r\n", C::Later}}},
         {"ohaus kg", {"--protocol", "ohaus"}, {{{Stable, "load 1.234"}, "IP\r\n", "     1.234 kg   \r\n"}}},  // 11
         {"ohaus scoutpro", scoutPro, {{{Moving, "load 12.34 g"}, "IP\r\n", "       12.34 g     ?           \r\n"}}},  // 14
         {"ohaus as", as, {{{Moving, "load 12.34 g"}, "IP\r\n", "    12.34 g    ?\r\n"}}},     // 15
