@@ -308,6 +308,12 @@ std::optional<Protocol::TimePoint> DescribedProtocol::NextDue(const Scale& scale
     return next;
 }
 
+Protocol::KeyPress DescribedProtocol::KeyPressed(Key key, bool held, Scale& scale, TimePoint now) {
+    if (key != Key::Print || FDescription->printKey.Empty()) return Protocol::KeyPressed(key, held, scale, now);
+    std::string line = Addressed(Render(FDescription->printKey, scale, now));
+    return {line.empty() ? KeyResult::Refused : KeyResult::Done, std::move(line)};
+}
+
 std::string DescribedProtocol::PowerUp(const Scale& scale, TimePoint now) {
     FWaiting.reset();
     FThen.clear();

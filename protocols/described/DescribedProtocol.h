@@ -24,6 +24,8 @@ public:
     std::string Due(Scale& scale, TimePoint now) override;
     std::optional<TimePoint> NextDue(const Scale& scale, TimePoint now) const override;
     std::string PowerUp(const Scale& scale, TimePoint now) override;
+    // The print key sends what the file says; the others do as on any scale.
+    KeyPress KeyPressed(Key key, bool held, Scale& scale, TimePoint now) override;
     bool ChecksumLast() const override { return FChecksumLast; }
 
     // The reply to one whole request as the framing would cut it, for a check.

@@ -65,6 +65,7 @@ struct Description {
     std::vector<RequestRule> requests;
     Reply unknown;
     Reply powerUp;
+    Reply printKey;  // what the operator's print key sends the host
     std::map<std::string, Reply> replies;  // named, for {reply:NAME} and "@NAME"
     std::map<std::string, std::vector<std::pair<Condition, std::string>>> texts;
     std::map<Unit, std::string> units;

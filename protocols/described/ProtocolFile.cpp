@@ -371,7 +371,7 @@ void Reader::ReadStream(const toml::node* node) {
 std::shared_ptr<Description> Reader::Read(const toml::table& root) {
     FD = std::make_shared<Description>();
     Known(root, "", {"name", "help", "line", "loads", "framing", "settings", "flags", "units", "texts", "replies", "request",
-                     "unknown", "power-up", "stream"});
+                     "unknown", "power-up", "print-key", "stream"});
     if (const auto name = String(root.get("name"), "name", true)) {
         if (!PlainName(*name)) Error(root.get("name"), "name", "must be lower-case letters, digits and -, at most 32");
         FD->name = *name;
@@ -439,6 +439,7 @@ std::shared_ptr<Description> Reader::Read(const toml::table& root) {
     }
     FD->unknown = ReplyOf(root.get("unknown"), "unknown");
     FD->powerUp = ReplyOf(root.get("power-up"), "power-up");
+    FD->printKey = ReplyOf(root.get("print-key"), "print-key");
     ReadStream(root.get("stream"));
     if (FD->requests.empty() && !FD->stream.declared) Error(nullptr, "request", "a protocol needs a request or a stream");
     return FD;

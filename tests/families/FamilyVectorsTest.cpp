@@ -40,6 +40,7 @@ const std::vector<FamilyCase> SbiCases = {
          {{"tare clear", "load 12 g"}, "\x1BV", ""},  // zero only: 12 g is outside the zero range
          {{}, "\x1BU", ""},
          {{}, "\x1BP", "N     +     0.00 g  \r\n"},
+         {{"key print"}, "", "N     +     0.00 g  \r\n"},  // the operator's PRINT key
      }},
     {"sbi 16-character lines",
      Sbi({"--set", "sbi-format=16"}),
@@ -331,6 +332,7 @@ TEST(FamilyVectors, Adam) {
              {{}, "N\r\n", "N + 1.00 kg\r\n"},                                    // 29
              {{}, "T\r\n", "T + 1.00 kg\r\n"},                                    // 30
              {{"load 0.5"}, "N\r\n", "N - 0.50 kg\r\n"},                          // 31
+             {{"key print"}, "", "G + 0.50 kg\r\n"},
          }},
         {"adam AZextra", {"--protocol", "adam", "--capacity", "60", "--division", "0.005", "--set", "adam-model=azextra"},
          {
