@@ -58,9 +58,12 @@ struct Fixture {
         std::string error;
         const auto t = Template::Parse(text, {{"mode"}, {}, {}}, &error);
         if (!t) return "error: " + error;
-        RenderContext c{{scale, now, false, [this](const std::string& n) -> const std::string& { return settings[n]; }},
-                        {}, {}, [](Unit u) { return std::string(UnitName(u)); }, nullptr, "REQ", ','};
+        const ConditionContext condition{scale, now, false, Setting()};
+        RenderContext c{condition, {}, {}, [](Unit u) { return std::string(UnitName(u)); }, nullptr, "REQ", ','};
         return t->Render(c);
+    }
+    std::function<const std::string&(const std::string&)> Setting() {
+        return [this](const std::string& n) -> const std::string& { return settings[n]; };
     }
 };
 
@@ -183,7 +186,7 @@ TEST(Described, FramingCutsRequestsAsEachFileSays) {
 
 TEST(Described, ConditionsReadTheStateAndTheSettings) {
     Fixture f("1.235", "0.5");
-    const ConditionContext context{f.scale, f.now, false, [&f](const std::string& n) -> const std::string& { return f.settings[n]; }};
+    const ConditionContext context{f.scale, f.now, false, f.Setting()};
     const struct {
         const char* text;
         bool holds;
