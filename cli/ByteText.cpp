@@ -35,6 +35,43 @@ std::string ReadableBytes(std::string_view bytes) {
     return text;
 }
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> ParseReadableBytes(std::string_view text, std::string* error) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] != '<') {
+            bytes += text[at++];
+            continue;
+        }
+        const std::size_t close = text.find('>', at);
+        const std::string_view name = close == std::string_view::npos ? std::string_view() : text.substr(at + 1, close - at - 1);
+        std::optional<unsigned> byte;
+        for (unsigned b = 0; b < 32 && !byte; ++b)
+            if (name == ControlNames[b]) byte = b;
+        if (name == "DEL") byte = 0x7F;
+        if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+            if (const int high = HexDigitValue(name[2]), low = HexDigitValue(name[3]); high >= 0 && low >= 0)
+                byte = static_cast<unsigned>(high * 16 + low);
+        }
+        if (!byte) {
+            if (error)
+                *error = "at character " + std::to_string(at + 1) +
+                         ": '<' starts a byte's name (<CR>) or code (<0x3C>) and ends with '>'";
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(*byte);
+        at = close + 1;
+    }
+    return bytes;
+}
+
 std::string HexBytes(std::string_view bytes) {
     std::string hex;
     hex.reserve(bytes.size() * 3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,14 @@
 // their names ("<CR>", "<NUL>", "<DEL>"), '<' itself and bytes from 0x80 on
 // as their code ("<0x3C>", "<0xFF>"), so the text is never ambiguous.
 std::string ReadableBytes(std::string_view bytes);
+
+// The bytes ReadableBytes wrote, back: "<CR>", "<0x3C>" (either case), any
+// other byte as itself. Nothing, with `error` saying where, when a '<'
+// starts no name or code.
+std::optional<std::string> ParseReadableBytes(std::string_view text, std::string* error = nullptr);
+
+// The value of one hexadecimal digit (either case); -1 for none.
+int HexDigitValue(char c);
 
 // Bytes in hexadecimal, two lower-case digits each, separated by spaces.
 std::string HexBytes(std::string_view bytes);

@@ -6,6 +6,8 @@
 #include "LineText.h"
 #include "ListenAddress.h"
 #include "ProtocolCheck.h"
+#include "MatchRules.h"
+#include "RecordingReader.h"
 #include "ProtocolNames.h"
 #include "WeightFields.h"
 #include "ChangeFields.h"
@@ -68,6 +70,22 @@ Faults, on standard input, in a scenario, and over --control (PUT /faults, POST 
 --seed N makes every random choice repeatable; the seed is on the "ready" line when faults are set
 at the start, and in every fault command's answer and GET /state.
 
+A real scale in the loop:
+  --tap PORT with --virtual or --tcp sits between a host and the real scale on PORT: the bytes pass
+  unchanged both ways at once, --log shows each chunk, --record FILE keeps them (JSON lines, with
+  times in microseconds), the faults act on what reaches the host, and a scale that goes away is
+  an unplugged line to the host until it is back.
+  --replay FILE (with --virtual, --port or --tcp) answers like the scale recorded in FILE (or in a
+  --log-format json log): each request that matches a recorded one gets the reply recorded after
+  it, on its recorded delay; several replies to one request play in order, then the last again
+  (--replay-repeat cycle: from the first). What the scale sent before the first request plays on
+  its recorded times (--replay-loop: again and again) until a request comes. A request nobody
+  recorded gets nothing (or what the file's "unmatched" line says) and the log line "unmatched
+  request". --replay-match loosens the matching: exact (the default) or any of whitespace (spaces
+  and tabs left out), checksum[=N] (the N bytes before the line end are anything), counter=AT[:LEN]
+  (LEN bytes from byte AT, counting from 1, are anything), separated by commas. Neither a tap nor a
+  replay has a scale to change: load, tare, keys and the like are refused; faults apply.
+
 Exit status:
   0  ended as asked (quit, SIGINT, SIGTERM, --help, --list-ports)
   1  it couldn't run: a port that can't be opened, an address in use
@@ -94,6 +112,12 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--capacity", "a decimal weight in the unit"},
     {"--division", "1, 2 or 5 times 10^n in the unit, n from -6 to 3, like 0.01 or 20"},
     {"--seed", "a whole number from 0 to 18446744073709551615"},
+    {"--tap", "the real scale's port, as --port takes it"},
+    {"--record", "the path of the recording to write"},
+    {"--replay", "a recording or a --log-format json log"},
+    {"--replay-timing", "recorded, none or a factor for every delay (0.5 halves them)"},
+    {"--replay-match", "exact, or whitespace, checksum[=N], counter=AT[:LEN] separated by commas"},
+    {"--replay-repeat", "last or cycle"},
 };
 
 // A user's value inside a message: control bytes can't break the line.
@@ -153,10 +177,10 @@ namespace {
 
 // The options' texts as given; each reader below checks its own.
 struct Given {
-    bool listPorts = false, logTraffic = false, quitOnEof = false, panel = false;
+    bool listPorts = false, logTraffic = false, quitOnEof = false, panel = false, replayLoop = false;
     std::string checkProtocol;
     std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit,
-        capacity, division, seed;
+        capacity, division, seed, tap, record, replay, replayTiming, replayMatch, replayRepeat;
     std::vector<std::string> sets;
 };
 
@@ -206,6 +230,23 @@ void Declare(CLI::App& app, Given& given) {
     app.add_flag("--panel", given.panel,
                  "Open the browser panel: serves it on --control, or on a free port of 127.0.0.1, and opens the "
                  "default browser at it");
+    app.add_option("--tap", given.tap,
+                   "Pass the bytes between the host (--virtual or --tcp) and the real scale on PORT, unchanged")
+        ->type_name("PORT");
+    app.add_option("--record", given.record, "With --tap: write every chunk both ways to FILE as it passes")
+        ->type_name("FILE");
+    app.add_option("--replay", given.replay, "Answer like the scale recorded in FILE (a recording or a JSON log)")
+        ->type_name("FILE");
+    app.add_option("--replay-timing", given.replayTiming,
+                   "The replies' delays as recorded (default), none, or the recorded ones times FACTOR")
+        ->type_name("recorded|none|FACTOR");
+    app.add_flag("--replay-loop", given.replayLoop, "Play the recorded unasked output again each time it ends");
+    app.add_option("--replay-match", given.replayMatch,
+                   "How requests match recorded ones (default exact; see below)")
+        ->type_name("RULES");
+    app.add_option("--replay-repeat", given.replayRepeat,
+                   "A request asked more often than recorded gets the last reply again (default) or cycles")
+        ->type_name("last|cycle");
     app.add_flag("--quit-on-eof", given.quitOnEof,
                  "End as quit does when standard input ends (a test harness that dies takes the scale with it)");
 }
@@ -382,6 +423,69 @@ std::optional<int> ReadExtras(const CLI::App& app, const Given& given, Options& 
     return std::nullopt;
 }
 
+// --tap and --record, on the host's side the mode gave.
+std::optional<int> ReadTap(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+    if (app.count("--tap")) {
+        if (given.tap.empty()) return usage("--tap: needs the real scale's port");
+        if (options.mode != Options::Mode::Virtual && options.mode != Options::Mode::Tcp)
+            return usage("--tap: give the host's side with --virtual or --tcp");
+        if (app.count("--replay")) return usage("--tap and --replay: one at a time");
+        options.tap = given.tap;
+    }
+    if (app.count("--record")) {
+        if (!options.tap) return usage("--record: records a tap; give --tap PORT");
+        if (given.record.empty()) return usage("--record: needs a file");
+        options.record = given.record;
+    }
+    return std::nullopt;
+}
+
+// --replay and how it plays.
+std::optional<int> ReadReplay(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+    const bool replay = app.count("--replay") > 0;
+    for (const char* option : {"--replay-timing", "--replay-loop", "--replay-match", "--replay-repeat"})
+        if (app.count(option) && !replay) return usage(std::string(option) + ": plays a recording; give --replay FILE");
+    if (!replay) return std::nullopt;
+    if (options.mode == Options::Mode::ListPorts) return usage("--replay: give --virtual, --port or --tcp");
+    if (given.replay.empty()) return usage("--replay: needs a file");
+    ReplaySettings& settings = options.replaySettings;
+    if (app.count("--replay-timing")) {
+        const std::string& timing = given.replayTiming;
+        if (timing == "none") {
+            settings.timing = 0;
+        } else if (timing != "recorded") {
+            double factor = 0;
+            const auto [end, error] = std::from_chars(timing.data(), timing.data() + timing.size(), factor);
+            if (timing.empty() || error != std::errc() || end != timing.data() + timing.size() || !(factor > 0) ||
+                factor > 1000)
+                return usage("--replay-timing: " + Shown(timing) + " is none of recorded, none or a factor above 0 and at most 1000");
+            settings.timing = factor;
+        }
+    }
+    settings.loop = given.replayLoop;
+    if (app.count("--replay-match")) {
+        std::string error;
+        const auto rules = ParseMatchRules(given.replayMatch, error);
+        if (!rules) return usage("--replay-match: " + Shown(error));
+        settings.rules = *rules;
+    }
+    if (app.count("--replay-repeat")) {
+        if (given.replayRepeat == "last") settings.repeat = ReplaySettings::Repeat::Last;
+        else if (given.replayRepeat == "cycle") settings.repeat = ReplaySettings::Repeat::Cycle;
+        else return usage("--replay-repeat: " + Shown(given.replayRepeat) + " is neither last nor cycle");
+    }
+    std::string error;
+    options.replay = LoadRecording(given.replay, error);
+    if (!options.replay) return usage("--replay: " + Shown(error));
+    options.replayPath = given.replay;
+    // The recorded line, unless the user gives another.
+    if (!options.line && options.replay->header && !options.replay->header->line.empty()) {
+        options.line = ParseLine(options.replay->header->line, FindProtocol(options.protocol)->DefaultLine(), &error);
+        if (!options.line) return usage("--replay: " + Shown(given.replay) + ": the header's line: " + Shown(error));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
@@ -412,7 +516,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     if (app.count("--check-protocol")) return CheckProtocol(given.checkProtocol, out, err);
     if (const auto refused = ReadProtocol(app, given, options, usage, err)) return refused;
     // In this order: each may need what those before it read.
-    for (const auto reader : {ReadScale, ReadWeight, ReadOutput, ReadExtras})
+    for (const auto reader : {ReadScale, ReadWeight, ReadOutput, ReadExtras, ReadTap, ReadReplay})
         if (const auto refused = reader(app, given, options, usage)) return refused;
     return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include "FaultCommand.h"
 #include "LineSettings.h"
 #include "ProtocolSettings.h"
+#include "Recording.h"
+#include "ReplaySettings.h"
 #include "RuntimeSettings.h"
 #include "ScaleSettings.h"
 #include "Scenario.h"
@@ -50,6 +52,13 @@ struct Options {
     FaultSettings faults;              // --set
     std::optional<std::uint64_t> seed;  // --seed
     bool quitOnEof = false;            // --quit-on-eof
+    // --tap: the real scale's port; the mode is the host's side.
+    std::optional<std::string> tap;
+    std::string record;                // --record: the recording's path
+    // --replay, read in full, and how it plays (--replay-timing, -loop, -match, -repeat).
+    std::optional<Recording> replay;
+    std::string replayPath;
+    ReplaySettings replaySettings;
 };
 
 // How the scale the options ask for starts.

@@ -9,6 +9,9 @@
 #include "ScenarioDesk.h"
 #include "WeightText.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace {
 
 using nlohmann::json;
@@ -47,6 +50,43 @@ json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
             {"key_mode", static_cast<int>(s.Keys())}};
 }
 
+// Minor units as the currency shows them: 1604 with 2 decimals is "16.04".
+std::string Money(long long minor, int decimals) {
+    std::string digits = std::to_string(minor);
+    if (decimals <= 0) return digits;
+    const auto places = static_cast<std::size_t>(decimals);
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    return digits.insert(digits.size() - places, ".");
+}
+
+// What the till sent and the scale last said of it.
+json ArticleFields(const ArticleView& a) {
+    const auto money = [&a](const std::optional<long long>& value) {
+        return value ? json(Money(*value, a.currencyDecimals)) : json(nullptr);
+    };
+    json article = {{"unit_price", a.unitPrice ? json(*a.unitPrice) : json(nullptr)},
+                    {"unit_price_text", money(a.unitPrice)},
+                    {"tare", Kilograms(GramsMass(a.tareGrams))},
+                    {"text", a.text},
+                    {"to_pay", a.toPay ? json(*a.toPay) : json(nullptr)},
+                    {"to_pay_text", money(a.toPay)},
+                    {"status", a.status},
+                    {"status_meaning", a.statusMeaning},
+                    {"refusal", a.refusal.empty() ? json(nullptr) : json(a.refusal)}};
+    // Whether a polynomial is set, never which.
+    if (!a.softwareCheck.empty()) {
+        json checksums = json::array();
+        for (const std::uint16_t cs : a.checksums) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "%04X", cs);
+            checksums.push_back(hex);
+        }
+        article["software_check"] = {
+            {"state", a.softwareCheck}, {"polynomial_set", a.polynomialSet}, {"checksums", checksums}};
+    }
+    return article;
+}
+
 std::string KeyRefusal(Key key, KeyResult result, const std::string& protocol) {
     const std::string name = "the " + std::string(KeyName(key)) + " key";
     switch (result) {
@@ -64,6 +104,8 @@ std::string KeyRefusal(Key key, KeyResult result, const std::string& protocol) {
 }  // namespace
 
 Outcome ScaleControl::Perform(const Command& command) {
+    if (!FFixed.empty() && (command.kind == Command::Kind::Change || command.kind == Command::Kind::Key))
+        return {false, FFixed};
     switch (command.kind) {
     case Command::Kind::Change: return FRuntime.Apply(command.change);
     case Command::Kind::Key: return Press(command.key, command.held);
@@ -96,6 +138,7 @@ Control::Result ScaleControl::Change(const json& fields) {
     std::string error;
     const auto change = ParseJsonChange(fields, FRuntime.State(), error);
     if (!change) return {false, error};
+    if (!FFixed.empty()) return {false, FFixed};
     return Told(FRuntime.Apply(*change));
 }
 
@@ -114,6 +157,7 @@ Control::Result ScaleControl::PressKey(const json& body) {
         if ((name != "key" && name != "held") || (name == "held" && !value.is_boolean())) return wrong();
     const auto key = ParseKey(body["key"].get<std::string>());
     if (!key) return wrong();
+    if (!FFixed.empty()) return {false, FFixed};
     const Outcome outcome = Press(*key, body.value("held", false));
     // The press was fine; the scale couldn't do it now.
     return {outcome.ok, outcome.error, !outcome.ok};
@@ -164,6 +208,7 @@ json ScaleControl::State() const {
                    {"requests", FRuntime.Requests()},
                    {"replies", FRuntime.Replies()}};
     fields.update(ScaleFields(state, Scale::Clock::now()));
+    if (const auto article = FRuntime.Article(Scale::Clock::now())) fields["article"] = ArticleFields(*article);
     if (FFaults) fields["faults"] = FFaults->State();
     return fields;
 }
@@ -184,8 +229,16 @@ std::string ScaleControl::StatusLine() const {
         line += std::string(" ") + name + "=" +
                 (value.is_string() ? value.get<std::string>() : value.is_null() ? "none" : value.dump());
     }
+    const auto quoted = [](const json& text) { return text.dump(-1, ' ', true, json::error_handler_t::replace); };
+    if (state.contains("article")) {
+        const json& article = state["article"];
+        const auto text = [](const json& value) { return value.is_null() ? std::string("none") : value.get<std::string>(); };
+        line += " article_price=" + text(article["unit_price_text"]) + " article_tare=" + text(article["tare"]) +
+                " article_to_pay=" + text(article["to_pay_text"]) + " article_status=" + text(article["status"]) +
+                " article_meaning=" + quoted(article["status_meaning"]) + " article_text=" + quoted(article["text"]);
+    }
     // A host's text may hold anything: quoted and escaped, as JSON writes it, last.
     const json& display = state["display"];
-    line += " display=" + (display.is_null() ? std::string("none") : display.dump(-1, ' ', true, json::error_handler_t::replace));
+    line += " display=" + (display.is_null() ? std::string("none") : quoted(display));
     return line;
 }

@@ -27,6 +27,11 @@ public:
     // Where the scenario routes go; null for none. It must outlive this or be unset first.
     void UseScenarios(ScenarioDesk* desk) { FScenarios = desk; }
 
+    // A scale whose state nothing here can change (a tap's real scale, a
+    // replay): its changes and keys are refused with `why`; faults, start,
+    // stop and status still work.
+    void UseFixedScale(std::string why) { FFixed = std::move(why); }
+
     // One command, already read; a quit runs the quit handler.
     Outcome Perform(const Command& command);
 
@@ -51,4 +56,5 @@ private:
     std::function<void()> FOnQuit;
     FaultControl* FFaults = nullptr;
     ScenarioDesk* FScenarios = nullptr;
+    std::string FFixed;
 };

@@ -12,7 +12,7 @@ long long TrafficLog::Milliseconds(std::chrono::steady_clock::time_point at) con
 }
 
 void TrafficLog::OnTraffic(const TrafficEvent& event) {
-    if (FTraffic) Add(event.kind == TrafficEvent::Kind::Request ? "rx" : "tx", event.bytes, event.at);
+    if (FTraffic) Add(event.kind == TrafficEvent::Kind::Request ? "rx" : "tx", event.bytes, event.at, event.records);
 }
 
 void TrafficLog::Event(const std::string& text) {
@@ -25,11 +25,13 @@ void TrafficLog::Event(const std::string& text) {
     }
 }
 
-void TrafficLog::Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at) {
+void TrafficLog::Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at,
+                     const std::string& records) {
     const auto ms = Milliseconds(at);
     if (FFormat == Format::Json) {
-        const nlohmann::ordered_json line = {
+        nlohmann::ordered_json line = {
             {"ms", ms}, {"dir", direction}, {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}};
+        if (!records.empty()) line["record"] = records;
         FOut.Add(line.dump());
     } else {
         FOut.Add(std::to_string(ms) + " " + direction + " " + ReadableBytes(bytes) + " | " + HexBytes(bytes));

@@ -14,6 +14,8 @@
 // milliseconds, the direction, the bytes as readable text and in hex.
 //   text: "1234 rx $<CR> | 24 0d"
 //   json: {"ms":1234,"dir":"rx","text":"$<CR>","hex":"24 0d"}
+// and, for protocols that name their records, what they are:
+//   {"ms":1234,"dir":"rx","text":"<EOT><ENQ>","hex":"04 05","record":"ENQ result request"}
 // Events (a port lost, a host turned away) are lines of their own, always:
 //   text: "port lost: ttyUSB0"   json: {"ms":1234,"event":"port lost: ttyUSB0"}
 // With the traffic on, a string a fault withheld, delayed, damaged or cut
@@ -40,7 +42,8 @@ public:
     static std::string DropNotice(Format format, std::uint64_t dropped);
 
 private:
-    void Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at);
+    void Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at,
+             const std::string& records);
     long long Milliseconds(std::chrono::steady_clock::time_point at) const;
 
     LineBacklog& FOut;

@@ -17,11 +17,13 @@
 #include "Options.h"
 #include "PanelPages.h"
 #include "ProtocolNames.h"
+#include "ReplayRun.h"
 #include "ScaleControl.h"
 #include "ScaleRuntime.h"
 #include "ScenarioDesk.h"
 #include "StandardStreams.h"
 #include "StopRequests.h"
+#include "TapRun.h"
 #include "TcpPort.h"
 #include "TrafficLog.h"
 #include "VirtualPair.h"
@@ -144,7 +146,10 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
         boost::asio::post(loop.Context(), [&log, kind, bytes, mark, at] { log.Fault(kind, bytes, mark, at); });
     });
     stage.Faults().Use(options.faults);
-    ScaleRuntime runtime(*port, where, RuntimeSettingsOf(options));
+    RuntimeSettings settings = RuntimeSettingsOf(options);
+    // A protocol's own random choices follow --seed too.
+    settings.protocols.seed = random.Seed();
+    ScaleRuntime runtime(*port, where, settings);
     runtime.WordOpenFailures(OpenReasonWithAdvice);
     runtime.AddObserver(log);
     stage.ChecksumLastWhen([&runtime] { return runtime.ChecksumLast(); });
@@ -186,6 +191,16 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
             runtime.RemoveObserver(feed);
         }
     } unobserve{runtime, feed, hosts, faults};
+    // A real scale's bytes, or a recorded scale's, in place of the simulated one.
+    std::unique_ptr<TapRun> tap;
+    if (options.tap) {
+        std::string error;
+        if (!(tap = TapRun::Start(options, runtime, commands, faults, log, error))) {
+            Fail(error);
+            return ExitFailure;
+        }
+    }
+    if (options.replay) UseReplay(options, runtime, commands, log);
     PanelPages pages(feed);
     std::unique_ptr<ControlInterface> control;
     if (options.control) {

@@ -42,6 +42,8 @@ std::size_t MostFor(const std::string& request) {
     // Echo or one reply a byte, and the status of a T that came before.
     if (name == "ecr8217") return (request.size() + 1) * 10;
     if (name == "sma") return Count(request, "\r") * 20;
+    // One answer for each ENQ or ETX, a record 02 at most.
+    if (name == "dialog") return Count(request, "\x03\x05") * 26 + (request.size() / 60 + 1) * 26;
     return 0;                                                        // toledo answers nothing
 }
 
@@ -60,6 +62,19 @@ void CheckShape(const std::string& reply) {
     if (name == "nci" || name == "ecr") Check(reply.front() == '\n' && reply.back() == '\x03', "LF ... ETX");
     if (name == "sma") Check(reply.front() == '\n' && reply.back() == '\r', "LF ... CR");
     if (name == "dollar") Check(reply.size() == 8 && reply.back() == '\r', "the window's text");
+    if (name == "dialog") {
+        // ACK, NAK and whole records STX ... ETX, nothing between.
+        for (std::size_t at = 0; at < reply.size();) {
+            if (reply[at] == '\x06' || reply[at] == '\x15') {
+                ++at;
+                continue;
+            }
+            Check(reply[at] == '\x02', "a record starts with STX");
+            const std::size_t end = reply.find('\x03', at);
+            Check(end != std::string::npos && end - at + 1 <= 26, "a record ends in ETX, 26 bytes at most");
+            at = end + 1;
+        }
+    }
 }
 
 void CheckFrame(const std::string& frame) {

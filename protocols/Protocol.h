@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ArticleView.h"
 #include "LineSettings.h"
 #include "Scale.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // One way of speaking for the scale on the line: what the link must cut the
 // input into, the line it runs on unless told otherwise, the reply to each
@@ -60,4 +62,13 @@ public:
 
     // What a freshly switched-on scale sends unasked; most send nothing.
     virtual std::string PowerUp(const Scale&, TimePoint) { return {}; }
+
+    // The scale changed (a load, motion, a key): for protocols that must
+    // remember what happened between requests. After every change.
+    virtual void ScaleChanged(const Scale&, TimePoint) {}
+    // The article a price-computing scale holds; nothing for the others.
+    virtual std::optional<ArticleView> Article(const Scale&, TimePoint) const { return std::nullopt; }
+    // What the records in `bytes` (either way) are, for the log: "01 unit
+    // price"; empty for protocols without named records.
+    virtual std::string RecordNames(std::string_view) const { return {}; }
 };

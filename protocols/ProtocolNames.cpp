@@ -1,6 +1,8 @@
 #include "ProtocolNames.h"
 
 #include "BuiltInFiles.h"
+#include "DialogProtocol.h"
+#include "DialogSettingRows.h"
 #include "DollarProtocol.h"
 #include "Ecr8217Protocol.h"
 #include "NciProtocol.h"
@@ -20,14 +22,13 @@ using std::chrono::milliseconds;
 constexpr long long Interval = 10;
 
 ProtocolSetting Millis(std::string name, std::string fallback, bool unconfirmed, std::string help) {
-    return {std::move(name), std::move(fallback), Kind::Number, {}, Interval, 9'999'999, 0, unconfirmed, std::move(help)};
+    return ProtocolSetting::Number(std::move(name), std::move(fallback), Interval, 9'999'999, unconfirmed, std::move(help));
 }
 ProtocolSetting Choice(std::string name, std::vector<std::string> choices, bool unconfirmed, std::string help) {
-    std::string fallback = choices.front();
-    return {std::move(name), std::move(fallback), Kind::Choice, std::move(choices), 0, 0, 0, unconfirmed, std::move(help)};
+    return ProtocolSetting::Choice(std::move(name), std::move(choices), unconfirmed, std::move(help));
 }
 ProtocolSetting Identity(std::string name, std::string fallback, std::size_t longest, std::string help) {
-    return {std::move(name), std::move(fallback), Kind::Text, {}, 0, 0, longest, false, std::move(help)};
+    return ProtocolSetting::Text(std::move(name), std::move(fallback), longest, std::move(help));
 }
 
 std::unique_ptr<Protocol> Sics(const Values& v) {
@@ -105,6 +106,10 @@ std::deque<ProtocolEntry> WrittenInCpp() {
                       Choice("toledo-tare", {"on", "off"}, false, "the tare field"),
                       Choice("toledo-padding", {"zeros", "spaces"}, false, "what pads the weight digits")},
                      {}});
+    table.push_back({"dialog", [](const Values& v) { return std::make_unique<DialogProtocol>(DialogSettingsOf(v)); },
+                     R::TwiceCapacity,
+                     "Dialog 06 (or 02, 04 with --set dialog-variant=): price records, ENQ, the scale computes the price",
+                     DialogSettingRows(), {}});
     return table;
 }
 
@@ -119,7 +124,7 @@ std::deque<ProtocolEntry>& Table() {
 
 }  // namespace
 
-LineSettings ProtocolEntry::DefaultLine() const { return Make()->DefaultLine(); }
+LineSettings ProtocolEntry::DefaultLine(const ProtocolSettings& given) const { return Make(given)->DefaultLine(); }
 
 std::unique_ptr<Protocol> ProtocolEntry::Make(const ProtocolSettings& given) const {
     return make(SettingValues(settings, given));

@@ -27,8 +27,9 @@ struct ProtocolEntry {
     std::vector<ProtocolSetting> settings;
     std::string file;  // the file a user's protocol was read from; empty for one built in
 
-    // The line it runs on unless told otherwise: the protocol's own.
-    LineSettings DefaultLine() const;
+    // The line it runs on unless told otherwise: the protocol's own, which
+    // may follow its settings.
+    LineSettings DefaultLine(const ProtocolSettings& given = {}) const;
     std::unique_ptr<Protocol> Make(const ProtocolSettings& given = {}) const;
 };
 

@@ -19,8 +19,39 @@ bool ProtocolSetting::Accepts(std::string_view value) const {
     case Kind::Text:
         return !value.empty() && value.size() <= longest &&
                std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    case Kind::Custom: return check && check(value);
     }
     return false;
+}
+
+ProtocolSetting ProtocolSetting::Number(std::string name, std::string fallback, long long least, long long most,
+                                        bool unconfirmed, std::string help) {
+    ProtocolSetting s;
+    s.name = std::move(name), s.fallback = std::move(fallback), s.kind = Kind::Number;
+    s.least = least, s.most = most, s.unconfirmed = unconfirmed, s.help = std::move(help);
+    return s;
+}
+
+ProtocolSetting ProtocolSetting::Choice(std::string name, std::vector<std::string> choices, bool unconfirmed, std::string help) {
+    ProtocolSetting s;
+    s.name = std::move(name), s.fallback = choices.front(), s.kind = Kind::Choice, s.choices = std::move(choices);
+    s.unconfirmed = unconfirmed, s.help = std::move(help);
+    return s;
+}
+
+ProtocolSetting ProtocolSetting::Text(std::string name, std::string fallback, std::size_t longest, std::string help) {
+    ProtocolSetting s;
+    s.name = std::move(name), s.fallback = std::move(fallback), s.kind = Kind::Text, s.longest = longest;
+    s.help = std::move(help);
+    return s;
+}
+
+ProtocolSetting ProtocolSetting::Custom(std::string name, std::string fallback, std::function<bool(std::string_view)> check,
+                                        std::string takes, bool unconfirmed, std::string help) {
+    ProtocolSetting s;
+    s.name = std::move(name), s.fallback = std::move(fallback), s.kind = Kind::Custom, s.check = std::move(check);
+    s.takes = std::move(takes), s.unconfirmed = unconfirmed, s.help = std::move(help);
+    return s;
 }
 
 std::string ProtocolSetting::Takes() const {
@@ -34,6 +65,7 @@ std::string ProtocolSetting::Takes() const {
         return list;
     }
     case Kind::Text: return "1 to " + std::to_string(longest) + " printable characters";
+    case Kind::Custom: return takes;
     }
     return {};
 }

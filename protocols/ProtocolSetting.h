@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@ struct ProtocolSetting {
         Number,  // a whole number from `least` to `most`
         Choice,  // one of `choices`
         Text,    // 1 to `longest` printable ASCII characters
+        Custom,  // what `check` accepts, as `takes` says
     };
 
     std::string name;
@@ -22,6 +24,16 @@ struct ProtocolSetting {
     std::size_t longest = 40;
     bool unconfirmed = false;
     std::string help;
+    std::function<bool(std::string_view)> check;  // Custom
+    std::string takes;                            // Custom
+
+    // Each with its default; a Choice's default is its first choice.
+    static ProtocolSetting Number(std::string name, std::string fallback, long long least, long long most, bool unconfirmed,
+                                  std::string help);
+    static ProtocolSetting Choice(std::string name, std::vector<std::string> choices, bool unconfirmed, std::string help);
+    static ProtocolSetting Text(std::string name, std::string fallback, std::size_t longest, std::string help);
+    static ProtocolSetting Custom(std::string name, std::string fallback, std::function<bool(std::string_view)> check,
+                                  std::string takes, bool unconfirmed, std::string help);
 
     bool Accepts(std::string_view value) const;
     // What it takes, for messages: "on or off", "a whole number of at least 10".

@@ -2,7 +2,9 @@
 
 #include "ProtocolSetting.h"
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,10 @@ public:
     void Set(const std::string& name, const std::string& value) { FValues[name] = value; }
     // The value given for `name`; null for none.
     const std::string* Find(std::string_view name) const;
+
+    // What a protocol's own random choices start from, so that a seed given
+    // for the faults makes them repeatable too; nothing: from the system.
+    std::optional<std::uint64_t> seed;
 
     friend bool operator==(const ProtocolSettings&, const ProtocolSettings&) = default;
 
@@ -33,6 +39,7 @@ public:
     const std::string& Text(std::string_view name) const;
     long long Number(std::string_view name) const;
     bool Is(std::string_view name, std::string_view choice) const { return Text(name) == choice; }
+    std::optional<std::uint64_t> Seed() const { return FGiven.seed; }
     const std::vector<ProtocolSetting>& Declared() const { return FDeclared; }
 
 private:

@@ -19,7 +19,7 @@ LoadLimit LimitOf(const std::string& protocol, const ScaleSettings& scale) {
 
 RuntimeState::RuntimeState(const RuntimeSettings& settings)
     : FWeighing(settings.scale, LimitOf(settings.protocol, settings.scale), settings.load, settings.separator),
-      FProtocol(settings.protocol), FLine(settings.line) {
+      FProtocol(settings.protocol), FLine(settings.line), FProtocolSettings(settings.protocols) {
     if (!Knows(FProtocol)) throw std::invalid_argument("no protocol " + FProtocol);
 }
 
@@ -34,7 +34,11 @@ LineSettings RuntimeState::DefaultLineOf(const std::string& protocol) {
     return entry ? entry->DefaultLine() : LineSettings{};
 }
 
-LineSettings RuntimeState::Line() const { return FLine ? *FLine : DefaultLineOf(FProtocol); }
+LineSettings RuntimeState::Line() const {
+    if (FLine) return *FLine;
+    const ProtocolEntry* entry = FindProtocol(FProtocol);
+    return entry ? entry->DefaultLine(FProtocolSettings) : LineSettings{};
+}
 
 Outcome RuntimeState::Apply(const RuntimeChange& change, TimePoint now) {
     RuntimeState next = *this;

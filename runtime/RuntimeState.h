@@ -37,4 +37,6 @@ private:
     ScaleState FWeighing;
     std::string FProtocol;
     LineOverride FLine;
+    // What the protocol's own line may follow.
+    ProtocolSettings FProtocolSettings;
 };

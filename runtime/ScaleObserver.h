@@ -17,6 +17,9 @@ struct TrafficEvent {
     Kind kind;
     std::string bytes;
     std::chrono::steady_clock::time_point at;
+    // What the protocol calls the records in `bytes` ("01 unit price"); empty
+    // for protocols without named records.
+    std::string records = {};
 };
 
 struct PortEvent {

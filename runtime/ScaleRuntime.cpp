@@ -25,7 +25,7 @@ ScaleRuntime::~ScaleRuntime() {
 }
 
 std::unique_ptr<Protocol> ScaleRuntime::NewProtocol() const {
-    auto protocol = MakeProtocol(FState.ProtocolName(), FProtocolSettings);
+    auto protocol = FMake ? FMake() : MakeProtocol(FState.ProtocolName(), FProtocolSettings);
     if (!protocol) throw std::invalid_argument("no protocol " + FState.ProtocolName());
     protocol->UseSeparator(FState.Weighing().Separator());
     return protocol;
@@ -202,6 +202,12 @@ void ScaleRuntime::RemoveObserver(ScaleObserver& observer) {
     FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), &observer), FObservers.end());
 }
 
+void ScaleRuntime::UseProtocolMaker(ProtocolMaker make) {
+    if (FEnlace) return;
+    FMake = std::move(make);
+    FProtocol = NewProtocol();
+}
+
 void ScaleRuntime::UseStage(OutgoingStage* stage) {
     if (FStage) FStage->Reset();
     FStage = stage;
@@ -214,11 +220,12 @@ void ScaleRuntime::ReportPort(const PortEvent& event) {
 
 void ScaleRuntime::Traffic(TrafficEvent::Kind kind, const std::string& bytes, TimePoint at) {
     if (FObservers.empty()) return;
-    const TrafficEvent event{kind, bytes, at};
+    const TrafficEvent event{kind, bytes, at, FProtocol->RecordNames(bytes)};
     for (ScaleObserver* observer : FObservers) observer->OnTraffic(event);
 }
 
 void ScaleRuntime::StateChanged() {
+    FProtocol->ScaleChanged(FState.Weighing().Instrument(), Now());
     for (ScaleObserver* observer : FObservers) observer->OnStateChanged();
 }
 

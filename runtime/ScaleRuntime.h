@@ -72,6 +72,11 @@ public:
     const RuntimeState& State() const { return FState; }
     // Whether the protocol spoken ends every frame in a checksum byte.
     bool ChecksumLast() const { return FProtocol->ChecksumLast(); }
+    // The article a price-computing protocol holds, as at `now`; nothing for
+    // the other protocols.
+    std::optional<ArticleView> Article(TimePoint now) const {
+        return FProtocol->Article(FState.Weighing().Instrument(), now);
+    }
     // Deliveries answered and replies written since construction.
     std::uint64_t Requests() const { return FRequests; }
     std::uint64_t Replies() const { return FReplies; }
@@ -114,6 +119,11 @@ public:
     using OpenReason = std::function<std::string(const PortError&)>;
     void WordOpenFailures(OpenReason reason) { FOpenReason = std::move(reason); }
 
+    // Speaks through what `make` makes instead of the protocol the state
+    // names (a tap, a replay); null for the named one again. While stopped.
+    using ProtocolMaker = std::function<std::unique_ptr<Protocol>()>;
+    void UseProtocolMaker(ProtocolMaker make);
+
     // The step between the protocol and the link; null for none. It must
     // outlive the runtime or be unset first.
     void UseStage(OutgoingStage* stage);
@@ -134,6 +144,8 @@ private:
     Where FWhere;
     RuntimeState FState;
     ProtocolSettings FProtocolSettings;
+    // Before the protocol, which the constructor makes through it.
+    ProtocolMaker FMake;
     std::unique_ptr<Protocol> FProtocol;
     OutgoingStage* FStage = nullptr;
     bool FAnswering = true;

@@ -136,9 +136,28 @@ function showState() {
   fillSelect($("speed"), choices.speeds, speed);
   fillSelect($("framing"), choices.framings, framing);
 
+  showArticle(s.article);
   sample(Number(s.net));
   showScenario(s.scenario);
   showFaults(s.faults);
+}
+
+// ---- The article of a price-computing scale ----
+
+function showArticle(a) {
+  $("article").hidden = !a;
+  if (!a) return;
+  $("article-price").textContent = a.unit_price_text === null ? "none sent" : a.unit_price_text;
+  $("article-to-pay").textContent = a.to_pay_text === null ? "–" : a.to_pay_text;
+  $("article-tare").textContent = a.tare + " kg";
+  $("article-text").textContent = a.text === "" ? "–" : a.text;
+  $("article-status").textContent = a.status + " " + a.status_meaning;
+  $("article-check-row").hidden = !a.software_check;
+  if (a.software_check)
+    $("article-check").textContent = a.software_check.state +
+      (a.software_check.polynomial_set ? " (values checked)" : " (form only)") +
+      (a.software_check.checksums.length ? "; CS " + a.software_check.checksums.join(" ") : "");
+  $("article-refusal").textContent = a.refusal === null ? "" : "Refused: " + a.refusal;
 }
 
 // ---- The faults ----

@@ -1,4 +1,5 @@
 // The scale's options on the command line: what they set and what they refuse.
+#include "DialogSettingRows.h"
 #include "MassText.h"
 #include "Options.h"
 #include "ProtocolNames.h"
@@ -107,6 +108,45 @@ TEST(ScaleOptions, SetReachesTheScaleAndEachProtocol) {
     EXPECT_EQ(value("ecr8217", "ecr8217-bit5"), "always");
     EXPECT_EQ(value("sma", "sma-repeat-ms"), "1000");
     EXPECT_EQ(value("sics", "sir-interval-ms"), "10");
+}
+
+TEST(ScaleOptions, SetReachesTheDialogScale) {
+    const Parsed parsed = Parse({"--protocol", "dialog", "--set", "dialog-variant=02", "--set", "dialog-min-weight=off",
+                                 "--set", "dialog-rearm=change:20d", "--set", "dialog-rounding=half-even", "--set",
+                                 "dialog-overflow-status=32", "--set", "dialog06-polynomial=0x18005", "--set",
+                                 "dialog06-z=0x47", "--set", "dialog06-every=0", "--set", "dialog06-kw=plain"});
+    ASSERT_FALSE(parsed.status) << parsed.err;
+    const DialogSettings d = DialogSettingsOf(SettingValues(FindProtocol("dialog")->settings, parsed.options.protocols));
+    EXPECT_EQ(d.variant, DialogSettings::Variant::Dialog02);
+    EXPECT_FALSE(d.enforceMinWeight);
+    EXPECT_TRUE(d.honourTare);
+    EXPECT_EQ(d.rearm, DialogSettings::Rearm::Change);
+    EXPECT_EQ(d.rearmDivisions, 20);
+    EXPECT_EQ(d.rounding, PriceRounding::HalfEven);
+    EXPECT_EQ(d.priceOverflowStatus, DialogStatus::Overload);
+    EXPECT_EQ(d.polynomial, 0x18005u);
+    EXPECT_EQ(d.fixedZ, 0x47);
+    EXPECT_EQ(d.checkEvery, 0);
+    EXPECT_EQ(d.checkWordForm, CheckWordForm::Plain);
+    EXPECT_FALSE(DialogSettingsOf(SettingValues(FindProtocol("dialog")->settings, Parse({}).options.protocols)).polynomial)
+        << "no polynomial is built in";
+}
+
+TEST(ScaleOptions, ABadDialogSettingIsRefusedAndThePolynomialNeverRepeated) {
+    for (const char* wrong : {"dialog-variant=03", "dialog-rearm=change:0d", "dialog-rearm=change:5", "dialog-rearm=still",
+                              "dialog06-z=0x100", "dialog06-z=47", "dialog-currency-decimals=7", "dialog06-kw=crc16"}) {
+        const Parsed parsed = Parse({"--set", wrong});
+        EXPECT_EQ(parsed.status, 2) << wrong;
+        EXPECT_NE(parsed.err.find(std::string(wrong).substr(0, std::string(wrong).find('=')) + " takes"), std::string::npos)
+            << parsed.err;
+    }
+    // A secret mistyped is still the user's secret: the message names the setting only.
+    for (const char* secret : {"0x1800G", "0x20000", "0x1", "18005", "0x123456789"}) {
+        const Parsed parsed = Parse({"--set", (std::string("dialog06-polynomial=") + secret).c_str()});
+        EXPECT_EQ(parsed.status, 2) << secret;
+        EXPECT_NE(parsed.err.find("dialog06-polynomial takes"), std::string::npos) << parsed.err;
+        EXPECT_EQ(parsed.err.find(secret), std::string::npos) << parsed.err;
+    }
 }
 
 }  // namespace

@@ -52,6 +52,20 @@ TEST(ByteText, NamesControlBytesAndCodesTheRest) {
     for (const auto& c : cases) {
         EXPECT_EQ(ReadableBytes(c.bytes), c.readable);
         EXPECT_EQ(HexBytes(c.bytes), c.hex);
+        EXPECT_EQ(ParseReadableBytes(c.readable), c.bytes) << c.readable;
+    }
+}
+
+TEST(ByteText, ReadsEveryByteBackAndRefusesABrokenName) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(ParseReadableBytes(ReadableBytes(all)), all);
+    // Hand-edited text: a lower-case code, and bytes as themselves.
+    EXPECT_EQ(ParseReadableBytes("<0x0d><LF>\tb"), "\r\n\tb");
+    for (const char* broken : {"<", "<CR", "<cr>", "<0x>", "<0xG0>", "<0x100>", "a<>b", "<NUL<CR>>"}) {
+        std::string error;
+        EXPECT_FALSE(ParseReadableBytes(broken, &error)) << broken;
+        EXPECT_NE(error.find("at character"), std::string::npos) << error;
     }
 }
 

@@ -28,6 +28,7 @@ TEST(Protocols, EveryNameMakesItsProtocolWithItsLineAndLoadRule) {
         {"ecr8217", F::WholeReads, {9600, 7, P::Even, 1}, LoadRule::TwiceCapacity},
         {"sma", F::WholeReads, {9600, 8, P::None, 1}, LoadRule::TwiceCapacity},
         {"toledo", F::WholeReads, {9600, 7, P::Even, 1}, LoadRule::TwiceCapacity},
+        {"dialog", F::WholeReads, {9600, 7, P::Odd, 1}, LoadRule::TwiceCapacity},
     };
     EXPECT_EQ(Protocols().front().name, "dollar");
     for (const Caso& c : casos) {
@@ -43,6 +44,10 @@ TEST(Protocols, EveryNameMakesItsProtocolWithItsLineAndLoadRule) {
         EXPECT_EQ(protocol->InputFraming(), c.framing);
         EXPECT_TRUE(protocol->DefaultLine() == c.line);
     }
+    // A line that follows the protocol's settings.
+    ProtocolSettings dialog02;
+    dialog02.Set("dialog-variant", "02");
+    EXPECT_TRUE(FindProtocol("dialog")->DefaultLine(dialog02) == (LineSettings{2400, 7, P::Odd, 1}));
     using namespace std::string_view_literals;
     for (const std::string_view unknown : {""sv, "Dollar"sv, "sics "sv, "8217"sv, "mt-sics"sv, "dollar\0"sv}) {
         EXPECT_FALSE(FindProtocol(unknown)) << unknown.size();
@@ -81,7 +86,7 @@ TEST(Protocols, EveryRowsSettingsAreItsOwnAndTheirDefaultsValid) {
 // C++, in the order --help lists them.
 TEST(Protocols, EveryFamilyFileIsBuiltIn) {
     EXPECT_EQ(ProtocolNameList(),
-              "dollar, sics, nci, ecr, ecr8217, sma, toledo, sbi, and, ohaus, cas-w, cas-icl, cas-samsung, "
+              "dollar, sics, nci, ecr, ecr8217, sma, toledo, dialog, sbi, and, ohaus, cas-w, cas-icl, cas-samsung, "
               "cas-indicator, dini, kern, adam, prix, filizola, urano, dialog1");
     for (const ProtocolEntry& entry : Protocols()) {
         EXPECT_TRUE(entry.file.empty()) << entry.name << ": built in, not loaded";
@@ -90,10 +95,11 @@ TEST(Protocols, EveryFamilyFileIsBuiltIn) {
 }
 
 TEST(Protocols, ASettingTakesOnlyWhatItDeclares) {
-    using K = ProtocolSetting::Kind;
-    const ProtocolSetting number{"n", "10", K::Number, {}, 10, 100, 0, false, ""};
-    const ProtocolSetting choice{"c", "a", K::Choice, {"a", "b", "c"}, 0, 0, 0, false, ""};
-    const ProtocolSetting text{"t", "x", K::Text, {}, 0, 0, 3, false, ""};
+    const ProtocolSetting number = ProtocolSetting::Number("n", "10", 10, 100, false, "");
+    const ProtocolSetting choice = ProtocolSetting::Choice("c", {"a", "b", "c"}, false, "");
+    const ProtocolSetting text = ProtocolSetting::Text("t", "x", 3, "");
+    const ProtocolSetting custom =
+        ProtocolSetting::Custom("u", "even", [](std::string_view v) { return v.size() % 2 == 0; }, "an even length", false, "");
     EXPECT_TRUE(number.Accepts("10") && number.Accepts("100"));
     for (const char* bad : {"9", "101", "", "-5", "1.5", "1e2", " 10"}) EXPECT_FALSE(number.Accepts(bad)) << bad;
     EXPECT_EQ(number.Takes(), "a whole number of at least 10");
@@ -102,6 +108,8 @@ TEST(Protocols, ASettingTakesOnlyWhatItDeclares) {
     EXPECT_EQ(choice.Takes(), "a, b or c");
     EXPECT_TRUE(text.Accepts("abc"));
     for (const char* bad : {"", "abcd", "a\tb"}) EXPECT_FALSE(text.Accepts(bad)) << bad;
+    EXPECT_TRUE(custom.Accepts("ab") && !custom.Accepts("abc"));
+    EXPECT_EQ(custom.Takes(), "an even length");
 }
 
 }  // namespace

@@ -277,6 +277,45 @@ TEST(ScaleRuntime, PowerUpIsAFreshProtocolAndScaleWithThePowerUpOutput) {
     EXPECT_EQ(scale.Load(), GramsMass(1500));
 }
 
+// Answers any read with how many of its kind were made before it, whole reads.
+class CountedProtocol final : public Protocol {
+public:
+    explicit CountedProtocol(int number) : FNumber(number) {}
+    Framing InputFraming() const override { return Framing::WholeReads; }
+    LineSettings DefaultLine() const override { return {}; }
+    std::string Reply(const std::string&, Scale&, TimePoint) override { return "made " + std::to_string(FNumber) + "\r"; }
+    std::string Due(Scale&, TimePoint) override { return {}; }
+
+private:
+    int FNumber;
+};
+
+TEST(ScaleRuntime, AMadeProtocolSpeaksInsteadOfTheNamedOneAndAPowerUpMakesItAfresh) {
+    PtyPair pty;
+    ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500));
+    int made = 0;
+    runtime.UseProtocolMaker([&made] { return std::make_unique<CountedProtocol>(++made); });
+    ASSERT_TRUE(runtime.Start().ok);
+    const auto ask = [&](const std::string& request) {
+        pty.Send(request);
+        const std::uint64_t before = runtime.Replies();
+        PlayUntil(runtime, [&] { return runtime.Replies() > before; });
+        return pty.Receive(20ms, 1s);
+    };
+    // Read whole, as the made protocol asks, not cut at CR as dollar's input is.
+    EXPECT_EQ(ask("x"), "made 1\r");
+    runtime.PowerUp();
+    EXPECT_EQ(ask("$"), "made 2\r");
+    // Not while the link runs on it.
+    runtime.UseProtocolMaker(nullptr);
+    EXPECT_EQ(ask("$"), "made 2\r");
+    ASSERT_TRUE(runtime.Stop().ok);
+    runtime.UseProtocolMaker(nullptr);
+    ASSERT_TRUE(runtime.Start().ok);
+    EXPECT_EQ(ask("$\r"), "001.500\r");
+    EXPECT_EQ(made, 2);
+}
+
 // Refuses the opens whose number (from 0) is listed, as a port another
 // program takes and lets go of.
 class RefusingPort final : public SerialPort {

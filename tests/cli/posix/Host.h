@@ -51,6 +51,14 @@ public:
         if (FFd >= 0) ::close(FFd);
         FFd = -1;
     }
+    // The host's port set as a till sets it: `speed` (B2400...), 7 data bits, odd parity (or even).
+    void SevenOdd(speed_t speed, bool odd = true) const {
+        termios tio{};
+        ::tcgetattr(FFd, &tio);
+        tio.c_cflag = (tio.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARODD)) | CS7 | PARENB | (odd ? PARODD : 0);
+        ::cfsetspeed(&tio, speed);
+        ::tcsetattr(FFd, TCSANOW, &tio);
+    }
     bool Send(const std::string& bytes) const { return WriteAll(FFd, bytes.data(), bytes.size()); }
     // Exactly `count` bytes, or what came before `limit` or the far end's close.
     std::string Receive(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(3)) const {

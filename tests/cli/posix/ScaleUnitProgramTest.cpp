@@ -129,6 +129,11 @@ TEST_F(ScaleUnitProgram, TheRecipesForRealHostsRunAsTheReadmeShowsThem) {
          {"motion off", "load 12.34"},
          "",
          "\x02,0 001234000000\r+"},
+        {"a till at a counter, Dialog 02",
+         {"--protocol", "dialog", "--set", "dialog-variant=02", "--division", "0.005"},
+         {"motion off", "load 1.235"},
+         "\x04\x02" "01\x1B" "001299\x1B\x03" "\x04\x05",
+         "\x06" "\x02" "02\x1B" "3\x1B" "01235\x1B" "001299\x1B" "001604\x03"},
     };
     for (const auto& r : recipes) {
         SCOPED_TRACE(r.host);

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -442,6 +444,32 @@ TEST_F(ProgramWin32, EachProtocolAnswersOverTcp) {
     }
 }
 
+// A till at a Dialog 06 counter over TCP: the checksums (the test
+// polynomial, Z fixed), a result, a second refused until the load moves.
+TEST_F(ProgramWin32, ADialogTillWeighsOverTcp) {
+    Cli cli({"--tcp", "0", "--protocol", "dialog", "--division", "0.005", "--set", "dialog06-z=0x47", "--set",
+             "dialog06-polynomial=0x18005"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    for (const char* command : {"motion off", "load 1.235"}) ASSERT_EQ(cli.Command(command).rfind("ok ", 0), 0u);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    const std::string price = "\x04\x02" "01\x1B" "001299\x1B\x03";
+    const std::string result = "\x02" "02\x1B" "3\x1B" "01235\x1B" "001299\x1B" "001604\x03";
+    EXPECT_EQ(host.Ask(price, 8), "\x02" "11\x1B" "247\x03");
+    EXPECT_EQ(host.Ask("\x04\x02" "10\x1B" "234177D9\x03", 1), "\x06");
+    EXPECT_EQ(host.Ask("\x04\x05", 6), "\x02" "11\x1B" "1\x03");
+    EXPECT_EQ(host.Ask(price, 1), "\x06");
+    EXPECT_EQ(host.Ask("\x04\x05", 26), result);
+    EXPECT_EQ(host.Ask("\x04\x05", 1), "\x15");
+    EXPECT_EQ(host.Ask("\x04\x02" "08\x03", 7), "\x02" "09\x1B" "21\x03");
+    for (const char* command : {"load 0", "load 0.500"}) ASSERT_EQ(cli.Command(command).rfind("ok ", 0), 0u);
+    EXPECT_EQ(host.Ask("\x04\x05", 26), "\x02" "02\x1B" "3\x1B" "00500\x1B" "001299\x1B" "000650\x03");
+    const std::string status = cli.Command("status");
+    EXPECT_NE(status.find(" article_price=12.99 "), std::string::npos) << status;
+    EXPECT_EQ(status.find("18005"), std::string::npos) << "the polynomial is never shown";
+}
+
 // The 7-bit two's complement of the sum of every byte before it.
 char ToledoChecksum(const std::string& frame) {
     unsigned sum = 0;
@@ -599,3 +627,54 @@ TEST_F(ProgramWin32, UnpluggedTcpDisconnectsAndRefusesUntilPlugged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file name of its own in the temporary folder, removed at the end.
+class TemporaryFile {
+public:
+    TemporaryFile() {
+        char folder[MAX_PATH], name[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, folder);
+        ::GetTempFileNameA(folder, "rec", 0, name);
+        FPath = name;
+    }
+    ~TemporaryFile() { ::DeleteFileA(FPath.c_str()); }
+    const std::string& Path() const { return FPath; }
+    std::string Text() const {
+        std::ifstream file(FPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string FPath;
+};
+
+}  // namespace
+
+TEST_F(ProgramWin32, TheTapPassesBothWaysBetweenAComPortAndATcpHostAndRecordsThem) {
+    PtyPair scale;  // the test holds the real scale's end
+    TemporaryFile recording;
+    Cli cli({"--tap", scale.PortName(), "--tcp", "0", "--record", "\"" + recording.Path() + "\"", "--log"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    TcpHost host(*where);
+    ASSERT_TRUE(host.Connected());
+    host.Send("$\r");
+    EXPECT_EQ(scale.ReceiveExactly(2), "$\r");
+    scale.Send(std::string("001.500\r\0\xff", 10));
+    EXPECT_EQ(host.Receive(10), std::string("001.500\r\0\xff", 10));
+    // A fault acts on what reaches the host; the recording keeps what the scale said.
+    EXPECT_EQ(cli.Command("drop next 1").rfind("ok ", 0), 0u);
+    host.Send("$\r");
+    EXPECT_EQ(scale.ReceiveExactly(2), "$\r");
+    scale.Send("001.600\r");
+    EXPECT_EQ(host.Receive(8, 300ms), "");
+    EXPECT_EQ(cli.Command("weight 1").rfind("error: a tap has no scale of its own", 0), 0u);
+    const std::string text = recording.Text();
+    for (const char* line : {R"({"dir":"rx","us":)", R"("text":"$<CR>","hex":"24 0d"})",
+                             R"("text":"001.500<CR><NUL><0xFF>","hex":"30 30 31 2e 35 30 30 0d 00 ff"})",
+                             R"("text":"001.600<CR>")"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    EXPECT_EQ(text.rfind(R"({"format":"simbalanza-recording","version":1,)", 0), 0u) << text;
+}
