@@ -41,7 +41,8 @@ using S = ProtocolSetting;
 std::vector<ProtocolSetting> DialogSettingRows() {
     const std::vector<std::string> on = {"on", "off"}, off = {"off", "on"};
     return {
-        S::Choice("dialog-variant", {"06", "02", "04"}, false, "the variant; the line follows: 9600, 2400, 4800 7O1"),
+        S::Custom("dialog-variant", "06", [](std::string_view t) { return t == "06" || t == "02" || t == "04"; },
+                  "06, 02 or 04; the line follows: 9600, 2400, 4800 7O1", false, "the variant"),
         S::Choice("dialog-min-weight", on, false, "a result needs the minimum weight"),
         S::Number("dialog-min-weight-d", "20", 0, 100'000, true, "the minimum weight, in d"),
         S::Choice("dialog-tare", on, false, "a till's tare is applied"),
