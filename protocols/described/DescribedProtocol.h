@@ -35,7 +35,7 @@ public:
     std::string StreamSample(const Scale& scale, TimePoint now) const { return StreamFrame(scale, now); }
 
 private:
-    using Captures = RequestPattern::Captures;
+    using Captures = RequestForm::Captures;
     struct Pending {
         const RequestRule* rule;
         Captures captures;

@@ -4,7 +4,7 @@
 #include "Framer.h"
 #include "LineSettings.h"
 #include "ProtocolSetting.h"
-#include "RequestPattern.h"
+#include "RequestForm.h"
 #include "Template.h"
 
 #include <chrono>
@@ -28,7 +28,7 @@ enum class StreamControl { None, Start, Stop, Toggle, Resume };
 // One request a host may send and what the scale does about it.
 struct RequestRule {
     std::string field;  // "request[3]", for messages
-    RequestPattern pattern;
+    RequestForm pattern;
     Condition when;                  // the rule applies only in this state
     std::vector<Action> actions;
     std::string captureTare = "tare", captureUnit = "unit", captureText = "text";

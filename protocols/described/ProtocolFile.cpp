@@ -246,7 +246,7 @@ void Reader::ReadRequest(const toml::node& node, std::size_t index) {
     const auto match = String(t->get("match"), field + ".match", true);
     if (!match) return;
     std::string why;
-    auto pattern = RequestPattern::Parse(*match, FD->shortNames, &why);
+    auto pattern = RequestForm::Parse(*match, FD->shortNames, &why);
     if (!pattern) return Error(t->get("match"), field + ".match", why);
     RequestRule rule{field, std::move(*pattern), {}, {}, "tare", "unit", "text", {}, RequestRule::InMotion::Act, {}, {}, {}, {}, {}, {},
                      std::chrono::milliseconds(0), {}, StreamControl::None, {}, false};

@@ -7,7 +7,7 @@
 #include "Condition.h"
 #include "Framer.h"
 #include "MassText.h"
-#include "RequestPattern.h"
+#include "RequestForm.h"
 #include "Template.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +133,7 @@ TEST(Described, PatternsMatchWholeRequestsAndCaptureTheirParts) {
     };
     for (const auto& c : cases) {
         std::string error;
-        const auto pattern = RequestPattern::Parse(c.pattern, {"id"}, &error);
+        const auto pattern = RequestForm::Parse(c.pattern, {"id"}, &error);
         ASSERT_TRUE(pattern) << c.pattern << ": " << error;
         const auto match = pattern->Match(c.request, setting);
         std::string shown = match ? "" : "-";
@@ -142,9 +142,9 @@ TEST(Described, PatternsMatchWholeRequestsAndCaptureTheirParts) {
         EXPECT_EQ(shown, c.captures) << c.pattern;
     }
     std::string error;
-    EXPECT_FALSE(RequestPattern::Parse("{number}", {}, &error));
+    EXPECT_FALSE(RequestForm::Parse("{number}", {}, &error));
     EXPECT_EQ(error, "{number} needs a name: {number:NAME}");
-    EXPECT_FALSE(RequestPattern::Parse("{word:a}{word:a}", {}, &error));
+    EXPECT_FALSE(RequestForm::Parse("{word:a}{word:a}", {}, &error));
     EXPECT_EQ(error, "the capture a is named twice");
 }
 

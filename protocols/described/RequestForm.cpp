@@ -1,4 +1,4 @@
-#include "RequestPattern.h"
+#include "RequestForm.h"
 
 #include "ByteEscapes.h"
 
@@ -11,9 +11,9 @@ bool Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
-std::optional<RequestPattern> RequestPattern::Parse(std::string_view text, const std::vector<std::string>& settings,
+std::optional<RequestForm> RequestForm::Parse(std::string_view text, const std::vector<std::string>& settings,
                                                     std::string* error) {
-    RequestPattern pattern;
+    RequestForm pattern;
     pattern.FText = DecodeEscapes(text).value_or(std::string(text));
     const auto fail = [error](std::string message) {
         if (error) *error = std::move(message);
@@ -89,7 +89,7 @@ std::optional<RequestPattern> RequestPattern::Parse(std::string_view text, const
     return pattern;
 }
 
-std::optional<RequestPattern::Captures> RequestPattern::Match(std::string_view request, const SettingText& setting) const {
+std::optional<RequestForm::Captures> RequestForm::Match(std::string_view request, const SettingText& setting) const {
     Captures captures;
     std::size_t at = 0;
     const auto take = [&](const Piece& piece, std::size_t from) {

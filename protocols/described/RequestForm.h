@@ -7,16 +7,16 @@
 #include <string_view>
 #include <vector>
 
-// What a request must be, byte for byte, with captures: "PT:{number:tare}
+// The form a request must have, byte for byte, with captures: "PT:{number:tare}
 // {spaces}{word:unit}", "\x1Bx1", "{setting:id width=2 pad=zero}RW".
-class RequestPattern {
+class RequestForm {
 public:
     static constexpr std::size_t LongestCapture = 32;
     using Captures = std::map<std::string, std::string>;
     // A setting's value as a request carries it: padded to `width`, or one byte of value + `byteOffset` (>= 0).
     using SettingText = std::function<std::string(const std::string& name, int width, bool zeros, int byteOffset)>;
 
-    static std::optional<RequestPattern> Parse(std::string_view text, const std::vector<std::string>& settings,
+    static std::optional<RequestForm> Parse(std::string_view text, const std::vector<std::string>& settings,
                                                std::string* error);
 
     // The captures when the whole of `request` matches.
