@@ -280,14 +280,14 @@ bool FilePath(const std::string& text) {
 
 // --protocol FILE: the file read and its protocol added to the table, or every fault said.
 std::optional<int> LoadProtocolFile(const std::string& path, Options& options, std::ostream& err) {
-    ProtocolFileRead read = ReadProtocolFile(path);
+    described::ProtocolFileRead read = described::ReadProtocolFile(path);
     if (!read.description) {
         err << FileErrorLines(Shown(path), read.errors) << Program << ": --protocol: " << Shown(path)
             << " is no protocol file (see --check-protocol)\n";
         return ExitUsage;
     }
     const std::string name = read.description->name;
-    if (!AddProtocol(EntryOf(std::move(read.description), path))) {
+    if (!AddProtocol(described::EntryOf(std::move(read.description), path))) {
         err << Program << ": --protocol: " << Shown(path) << ": the name " << name
             << ", or a setting's, is taken by a protocol already known: give the file's protocol a name of its own\n";
         return ExitUsage;
@@ -298,7 +298,7 @@ std::optional<int> LoadProtocolFile(const std::string& path, Options& options, s
 
 // --check-protocol FILE: the faults on `err`, or the summary on `out`.
 int CheckProtocol(const std::string& path, std::ostream& out, std::ostream& err) {
-    const ProtocolFileRead read = ReadProtocolFile(path);
+    const described::ProtocolFileRead read = described::ReadProtocolFile(path);
     if (!read.description) {
         err << FileErrorLines(Shown(path), read.errors);
         return ExitUsage;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace described;
+
 // A few states a host meets, on the program's default scale.
 struct SampleState {
     const char* name;
@@ -26,7 +28,7 @@ constexpr SampleState States[] = {
 
 }  // namespace
 
-std::string FileErrorLines(const std::string& file, const std::vector<FileError>& errors) {
+std::string FileErrorLines(const std::string& file, const std::vector<described::FileError>& errors) {
     std::string lines;
     for (const FileError& e : errors)
         lines += file + ":" + (e.line > 0 ? std::to_string(e.line) + ":" : std::string()) + " " +
@@ -34,7 +36,7 @@ std::string FileErrorLines(const std::string& file, const std::vector<FileError>
     return lines;
 }
 
-std::string ProtocolSummary(const Description& d) {
+std::string ProtocolSummary(const described::Description& d) {
     std::string out = d.name + " (" + LineText(d.line) + "): " + d.help + "\n";
     if (!d.settings.empty()) {
         out += "settings (--set NAME=VALUE):\n";

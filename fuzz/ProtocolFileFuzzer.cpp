@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace described;
+
 void Check(bool holds, const char* what) {
     if (!holds) {
         std::fprintf(stderr, "invariant broken: %s\n", what);

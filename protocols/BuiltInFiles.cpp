@@ -7,8 +7,8 @@ std::vector<ProtocolEntry> BuiltInFileProtocols() {
     std::vector<ProtocolEntry> entries;
     // Each is checked by the tests; one that didn't read would be left out, not half made.
     for (const FamilyFile& family : FamilyFiles()) {
-        ProtocolFileRead read = ReadProtocolText(family.text, family.file);
-        if (read.description) entries.push_back(EntryOf(std::move(read.description), {}));
+        described::ProtocolFileRead read = described::ReadProtocolText(family.text, family.file);
+        if (read.description) entries.push_back(described::EntryOf(std::move(read.description), {}));
     }
     return entries;
 }

@@ -1,5 +1,7 @@
 #include "ByteEscapes.h"
 
+namespace described {
+
 namespace {
 
 int HexValue(char c) {
@@ -46,3 +48,5 @@ std::optional<std::string> DecodeEscapes(std::string_view text, std::string* err
     }
     return bytes;
 }
+
+}  // namespace described

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace described {
+
 namespace {
 
 std::uint16_t Crc16(std::string_view span, std::uint16_t poly, std::uint16_t start, bool reflected) {
@@ -82,3 +84,5 @@ std::string Checksum::Of(std::string_view span) const {
     }
     return {};
 }
+
+}  // namespace described

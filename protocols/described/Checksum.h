@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace described {
+
 // A check over a span of a frame and how the frame carries it.
 struct Checksum {
     enum class Kind {
@@ -36,3 +38,5 @@ struct Checksum {
     // The bytes that carry the check of `span`.
     std::string Of(std::string_view span) const;
 };
+
+}  // namespace described

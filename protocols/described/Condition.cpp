@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace described {
+
 namespace {
 
 enum State {
@@ -109,3 +111,5 @@ bool Condition::Holds(const Word& word, const ConditionContext& c) const {
     }
     return false;
 }
+
+}  // namespace described

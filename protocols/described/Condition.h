@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace described {
+
 // What a condition is asked about: the scale at a moment, the request being
 // answered and the protocol's settings as they stand.
 struct ConditionContext {
@@ -43,3 +45,5 @@ private:
 
     std::vector<std::vector<Word>> FAny;  // any of these, each all of its words
 };
+
+}  // namespace described

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace described {
+
 namespace {
 
 constexpr std::size_t MostPendingThen = 8;
@@ -26,7 +28,7 @@ DescribedProtocol::DescribedProtocol(std::shared_ptr<const Description> descript
     const Scale idle;
     FStreaming = d.stream.declared && d.stream.running && d.stream.running->Holds({idle, {}, false, [this](const std::string& n) -> const std::string& { return Setting(n); }});
     if (FStreaming) FLastStreamed.clear();
-    const auto ends = [](const ::Reply& r) {
+    const auto ends = [](const described::Reply& r) {
         return !r.Empty() && std::all_of(r.alternatives.begin(), r.alternatives.end(),
                                          [](const auto& a) { return a.second.EndsInChecksum(); });
     };
@@ -42,7 +44,7 @@ const std::string& DescribedProtocol::Setting(const std::string& name) const {
     return found == FSettings.end() ? none : found->second;
 }
 
-std::string DescribedProtocol::Render(const ::Reply& reply, const Scale& scale, TimePoint now, bool refused,
+std::string DescribedProtocol::Render(const described::Reply& reply, const Scale& scale, TimePoint now, bool refused,
                                       const Captures* captures, const std::string& request) const {
     if (FDepth > DeepestInclude) return {};
     if (FDepth == 0) FIncludes = 0;
@@ -320,3 +322,5 @@ std::string DescribedProtocol::PowerUp(const Scale& scale, TimePoint now) {
     FFramer.Reset();
     return Addressed(Render(FDescription->powerUp, scale, now));
 }
+
+}  // namespace described

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace described {
+
 // A protocol run from a file's description: requests cut by its framing,
 // matched against its table, answered from its templates over the scale.
 class DescribedProtocol : public Protocol {
@@ -48,7 +50,7 @@ private:
     std::string Run(const RequestRule& rule, const Captures& captures, const std::string& request, Scale& scale,
                     TimePoint now, bool answered = false);
     bool Act(const RequestRule& rule, Action action, const Captures& captures, Scale& scale);
-    std::string Render(const ::Reply& reply, const Scale& scale, TimePoint now, bool refused = false,
+    std::string Render(const described::Reply& reply, const Scale& scale, TimePoint now, bool refused = false,
                        const Captures* captures = nullptr, const std::string& request = {}) const;
     std::string Addressed(std::string reply) const;
     // The wait that is over at `now`, stable or given up: what it sends.
@@ -67,9 +69,11 @@ private:
     bool FStreaming = false;
     TimePoint FNextFrame{};
     std::string FLastStreamed;
-    const ::Reply* FStreamReply = nullptr;
+    const described::Reply* FStreamReply = nullptr;
     std::map<const RequestRule*, std::string> FLastSent;
     bool FChecksumLast = false;
     mutable int FDepth = 0;
     mutable int FIncludes = 0;
 };
+
+}  // namespace described

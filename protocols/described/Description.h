@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace described {
+
 // A reply chosen by the state: the first alternative whose condition holds;
 // none holding, nothing is sent.
 struct Reply {
@@ -74,3 +76,5 @@ struct Description {
     std::vector<std::string> shortNames;    // the same order, then the flags
     std::vector<std::pair<std::string, std::string>> flags;  // what requests set, not the user: name, initial value
 };
+
+}  // namespace described

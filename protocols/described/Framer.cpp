@@ -1,5 +1,7 @@
 #include "Framer.h"
 
+namespace described {
+
 std::optional<std::string> Framer::Push(char byte, TimePoint now, const IsRequest& isRequest) {
     const bool starts = FRules.starts.find(byte) != std::string::npos;
     if (!FRules.starts.empty() && !FOpen && !starts) return std::nullopt;
@@ -50,3 +52,5 @@ std::optional<Framer::TimePoint> Framer::Deadline() const {
     if (FFrame.empty() || FRules.timeout.count() <= 0) return std::nullopt;
     return FStarted + FRules.timeout;
 }
+
+}  // namespace described

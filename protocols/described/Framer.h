@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace described {
+
 // How a file's requests are cut out of the bytes a host sends.
 struct FramingRules {
     std::string ends;     // any of these bytes ends a frame; empty frames are skipped
@@ -44,3 +46,5 @@ private:
     bool FOpen = false;
     TimePoint FStarted{};
 };
+
+}  // namespace described

@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+namespace described {
+
 namespace {
 
 constexpr std::size_t MostRequests = 200;
@@ -489,3 +491,5 @@ ProtocolEntry EntryOf(std::shared_ptr<const Description> description, std::strin
     entry.make = [description](const SettingValues& values) { return std::make_unique<DescribedProtocol>(description, values); };
     return entry;
 }
+
+}  // namespace described

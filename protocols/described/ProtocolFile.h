@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace described {
+
 // A protocol file's faults, each with its line and field.
 struct FileError {
     int line = 0;  // 0: the file as a whole
@@ -30,3 +32,5 @@ constexpr std::size_t LongestFile = 64 * 1024;
 
 // The table's row for a protocol read.
 ProtocolEntry EntryOf(std::shared_ptr<const Description> description, std::string file);
+
+}  // namespace described

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace described {
+
 namespace {
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
@@ -146,3 +148,5 @@ std::optional<RequestForm::Captures> RequestForm::Match(std::string_view request
     if (at != request.size()) return std::nullopt;
     return captures;
 }
+
+}  // namespace described

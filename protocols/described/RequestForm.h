@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace described {
+
 // The form a request must have, byte for byte, with captures: "PT:{number:tare}
 // {spaces}{word:unit}", "\x1Bx1", "{setting:id width=2 pad=zero}RW".
 class RequestForm {
@@ -44,3 +46,5 @@ private:
     std::vector<std::string> FNames;
     std::string FText;
 };
+
+}  // namespace described

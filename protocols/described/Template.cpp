@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace described {
+
 namespace {
 
 enum Value { Shown, Gross, Net, Tare };
@@ -340,3 +342,5 @@ std::string Template::Render(const RenderContext& c) const {
     if (out.size() > LongestOutput) out.resize(LongestOutput);
     return out;
 }
+
+}  // namespace described

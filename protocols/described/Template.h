@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace described {
+
 // What a template is rendered with: the scale and settings its conditions
 // ask, and what the file around it holds.
 struct RenderContext {
@@ -69,3 +71,5 @@ private:
 
     std::vector<Field> FFields;
 };
+
+}  // namespace described

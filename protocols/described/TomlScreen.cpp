@@ -1,5 +1,7 @@
 #include "TomlScreen.h"
 
+namespace described {
+
 namespace {
 
 bool KeyStart(char c) {
@@ -73,3 +75,5 @@ std::optional<std::pair<int, std::string>> ScreenToml(std::string_view text) {
     }
     return std::nullopt;
 }
+
+}  // namespace described

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace described {
+
 // What the TOML parser must not be given, none of which TOML allows anyway:
 // a control character but tab and line ends; a byte beyond ASCII outside a
 // string or a comment (toml++ 3.3 reaches undefined behaviour on many, "é"
@@ -13,3 +15,5 @@
 // why; nothing for a text it can be given. Also a "}" where an array's value
 // belongs (another assertion).
 std::optional<std::pair<int, std::string>> ScreenToml(std::string_view text);
+
+}  // namespace described

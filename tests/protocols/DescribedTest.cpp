@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace described;
 
 TEST(Described, EachChecksumGivesItsPublishedCheckValue) {
     using K = Checksum::Kind;
