@@ -107,6 +107,7 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--check-protocol", "the path of a protocol file (.toml)"},
     {"--line", "SPEED[,FRAMING] like 9600,7E1"},
     {"--scenario", "a file of timed commands"},
+    {"--scales", "a TOML file of [[scale]] tables"},
     {"--unit", "kg, g, lb or oz"},
     {"--set", "NAME=VALUE"},
     {"--capacity", "a decimal weight in the unit"},
@@ -179,7 +180,7 @@ namespace {
 struct Given {
     bool listPorts = false, logTraffic = false, quitOnEof = false, panel = false, replayLoop = false;
     std::string checkProtocol;
-    std::string port, virtualPath, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit,
+    std::string port, virtualPath, scales, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit,
         capacity, division, seed, tap, record, replay, replayTiming, replayMatch, replayRepeat;
     std::vector<std::string> sets;
 };
@@ -201,6 +202,9 @@ void Declare(CLI::App& app, Given& given) {
         ->expected(0, 1);
     app.add_option("--tcp", given.tcp, "Answer one TCP host at a time (address 127.0.0.1 unless given)")
         ->type_name("[ADDRESS:]PORT");
+    app.add_option("--scales", given.scales,
+                   "Run every scale of FILE, a TOML file of [[scale]] tables whose keys are these options' names")
+        ->type_name("FILE");
     app.add_flag("--list-ports", given.listPorts, "Print the ports the window would offer (name, tab, device) and end");
     app.add_option("--protocol", given.protocol, "The protocol to speak (default dollar; see below), or FILE.toml to load one")
         ->type_name("NAME|FILE");
@@ -251,10 +255,26 @@ void Declare(CLI::App& app, Given& given) {
                  "End as quit does when standard input ends (a test harness that dies takes the scale with it)");
 }
 
+// What a scales file gives each of its scales, not the command line.
+constexpr const char* PerScale[] = {"--protocol", "--line",      "--weight", "--scenario", "--unit",
+                                    "--capacity", "--division", "--separator", "--seed",   "--set"};
+
 std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
     const int modes = static_cast<int>(app.count("--port") > 0) + static_cast<int>(app.count("--virtual") > 0) +
                       static_cast<int>(app.count("--tcp") > 0) + static_cast<int>(app.count("--list-ports") > 0) +
                       static_cast<int>(app.count("--check-protocol") > 0);
+    if (app.count("--scales")) {
+        if (modes) return usage("--scales: leave out --port, --virtual, --tcp and --list-ports: the file gives each scale its port");
+        if (given.scales.empty()) return usage("--scales: needs a file");
+        for (const char* option : PerScale)
+            if (app.count(option))
+                return usage(std::string(option) + ": give it in the scales file, in a [[scale]] or in [defaults]");
+        for (const char* option : {"--tap", "--record", "--replay"})
+            if (app.count(option)) return usage(std::string(option) + ": one scale's, not a scales file's");
+        options.mode = Options::Mode::Scales;
+        options.scalesFile = given.scales;
+        return std::nullopt;
+    }
     if (modes != 1) return usage("give one of --port, --virtual, --tcp, --list-ports or --check-protocol");
     if (app.count("--port")) {
         if (given.port.empty()) return usage("--port: needs a port name");
@@ -410,6 +430,7 @@ std::optional<int> ReadExtras(const CLI::App& app, const Given& given, Options& 
         if (!ParseEndpoint(given.control, endpoint))
             return usage("--control: " + Shown(given.control) + " is not " + EndpointTakes);
         options.control = endpoint;
+        options.controlGiven = true;
     }
     options.panel = given.panel;
     if (given.panel && !options.control) options.control = Endpoint{};

@@ -32,17 +32,19 @@ struct Endpoint {
 bool ParseEndpoint(const std::string& text, Endpoint& endpoint);
 
 struct Options {
-    enum class Mode { Port, Virtual, Tcp, ListPorts };
+    enum class Mode { Port, Virtual, Tcp, ListPorts, Scales };
 
     Mode mode = Mode::Port;
     std::string port;         // --port
     std::string virtualPath;  // --virtual's optional link
+    std::string scalesFile;   // --scales
     Endpoint tcp;
     int grams = 0;
     char separator = '.';
     bool log = false;
     TrafficLog::Format logFormat = TrafficLog::Format::Text;
     std::optional<Endpoint> control;
+    bool controlGiven = false;  // --control itself, not --panel's default
     bool panel = false;  // --panel: open the browser at the control interface
     std::string protocol = "dollar";
     std::optional<LineSettings> line;  // --line, over the protocol's own

@@ -4,8 +4,19 @@
 
 #include <nlohmann/json.hpp>
 
-TrafficLog::TrafficLog(LineBacklog& out, Format format, bool traffic, std::chrono::steady_clock::time_point start)
-    : FOut(out), FFormat(format), FTraffic(traffic), FStart(start) {}
+TrafficLog::TrafficLog(LineBacklog& out, Format format, bool traffic, std::chrono::steady_clock::time_point start,
+                       std::string scale)
+    : FOut(out), FFormat(format), FTraffic(traffic), FStart(start), FScale(std::move(scale)) {}
+
+void TrafficLog::Line(std::string text) { FOut.Add(FScale.empty() ? std::move(text) : FScale + ": " + text); }
+
+void TrafficLog::Line(const nlohmann::ordered_json& fields) {
+    nlohmann::ordered_json line = nlohmann::ordered_json::object();
+    if (!FScale.empty()) line["scale"] = FScale;
+    for (const auto& [key, value] : fields.items()) line[key] = value;
+    // A port name needn't be UTF-8.
+    FOut.Add(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
 
 long long TrafficLog::Milliseconds(std::chrono::steady_clock::time_point at) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(at - FStart).count();
@@ -16,13 +27,10 @@ void TrafficLog::OnTraffic(const TrafficEvent& event) {
 }
 
 void TrafficLog::Event(const std::string& text) {
-    if (FFormat == Format::Json) {
-        // A port name needn't be UTF-8.
-        FOut.Add(nlohmann::ordered_json{{"ms", Milliseconds(std::chrono::steady_clock::now())}, {"event", text}}.dump(
-            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-    } else {
-        FOut.Add(text);
-    }
+    if (FFormat == Format::Json)
+        Line(nlohmann::ordered_json{{"ms", Milliseconds(std::chrono::steady_clock::now())}, {"event", text}});
+    else
+        Line(text);
 }
 
 void TrafficLog::Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at,
@@ -32,9 +40,9 @@ void TrafficLog::Add(const char* direction, std::string_view bytes, std::chrono:
         nlohmann::ordered_json line = {
             {"ms", ms}, {"dir", direction}, {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}};
         if (!records.empty()) line["record"] = records;
-        FOut.Add(line.dump());
+        Line(line);
     } else {
-        FOut.Add(std::to_string(ms) + " " + direction + " " + ReadableBytes(bytes) + " | " + HexBytes(bytes));
+        Line(std::to_string(ms) + " " + direction + " " + ReadableBytes(bytes) + " | " + HexBytes(bytes));
     }
 }
 
@@ -48,11 +56,10 @@ void TrafficLog::Fault(TrafficEvent::Kind kind, std::string_view bytes, const Fa
     if (!FTraffic) return;
     const char* of = kind == TrafficEvent::Kind::Reply ? "reply" : "unasked";
     if (FFormat == Format::Json) {
-        const nlohmann::ordered_json line = {{"ms", Milliseconds(at)}, {"fault", mark.Text()}, {"of", of},
-                                             {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}};
-        FOut.Add(line.dump());
+        Line(nlohmann::ordered_json{{"ms", Milliseconds(at)}, {"fault", mark.Text()}, {"of", of},
+                                    {"text", ReadableBytes(bytes)}, {"hex", HexBytes(bytes)}});
     } else {
-        FOut.Add(std::to_string(Milliseconds(at)) + " fault " + of + " " +
-                 mark.Text() + ": " + ReadableBytes(bytes) + " | " + HexBytes(bytes));
+        Line(std::to_string(Milliseconds(at)) + " fault " + of + " " + mark.Text() + ": " + ReadableBytes(bytes) +
+             " | " + HexBytes(bytes));
     }
 }

@@ -4,6 +4,8 @@
 #include "LineBacklog.h"
 #include "ScaleObserver.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -27,7 +29,10 @@ class TrafficLog final : public ScaleObserver {
 public:
     enum class Format { Text, Json };
 
-    TrafficLog(LineBacklog& out, Format format, bool traffic, std::chrono::steady_clock::time_point start);
+    // `scale`, when given, opens every line ("lane1: 1234 rx ...") or is its
+    // first field ({"scale":"lane1","ms":1234,...}).
+    TrafficLog(LineBacklog& out, Format format, bool traffic, std::chrono::steady_clock::time_point start,
+               std::string scale = {});
 
     // A running scale's traffic and port events.
     void OnTraffic(const TrafficEvent& event) override;
@@ -44,6 +49,8 @@ public:
 private:
     void Add(const char* direction, std::string_view bytes, std::chrono::steady_clock::time_point at,
              const std::string& records);
+    void Line(std::string text);
+    void Line(const nlohmann::ordered_json& fields);
     long long Milliseconds(std::chrono::steady_clock::time_point at) const;
 
     LineBacklog& FOut;
@@ -51,4 +58,5 @@ private:
     Format FFormat;
     bool FTraffic;
     std::chrono::steady_clock::time_point FStart;
+    std::string FScale;
 };

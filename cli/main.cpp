@@ -1,35 +1,25 @@
 // simbalanza-cli: the scale without a window, for automated tests.
 #include "BrowserOpener.h"
-#include "ChangeFields.h"
 #include "ConsoleInput.h"
-#include "Cable.h"
 #include "ConsoleLoop.h"
 #include "ControlInterface.h"
-#include "DueTimer.h"
-#include "FaultControl.h"
-#include "FaultStage.h"
-#include "Flicker.h"
-#include "HostWatch.h"
 #include "LineBacklog.h"
 #include "ListenAddress.h"
-#include "LiveFeed.h"
-#include "OpenAdvice.h"
+#include "OpenFileLimit.h"
+#include "OverviewPages.h"
 #include "Options.h"
-#include "PanelPages.h"
-#include "ProtocolNames.h"
 #include "ReplayRun.h"
 #include "ScaleControl.h"
-#include "ScaleRuntime.h"
-#include "ScenarioDesk.h"
 #include "StandardStreams.h"
+#include "ScalesFile.h"
+#include "Station.h"
+#include "StationSet.h"
 #include "StopRequests.h"
 #include "TapRun.h"
-#include "TcpPort.h"
-#include "TrafficLog.h"
-#include "VirtualPair.h"
 #include "uPuertos.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,26 +54,6 @@ void WarnIfReachable(const char* option, const std::string& address) {
              (std::string(option) == "--control" ? " and change it" : ""));
 }
 
-// What the panel offers in its lists.
-nlohmann::json PanelChoices() {
-    nlohmann::json protocols = nlohmann::json::array();
-    for (const ProtocolEntry& entry : Protocols()) protocols.push_back(std::string(entry.name));
-    return {{"protocols", protocols},
-            {"units", {"kg", "g", "lb", "oz"}},
-            {"speeds", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}},
-            {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
-}
-
-// What the panel's feed sends as the state: the control interface's, with
-// the heaviest load its slider may reach and where the scenario is.
-nlohmann::json PanelState(const ScaleControl& commands, const ScenarioDesk& scenarios) {
-    nlohmann::json state = commands.State();
-    state["scenario"] = scenarios.Summary();
-    const RuntimeState& scale = commands.Runtime().State();
-    state["maxGrams"] = MaxGramsUnder(scale, scale.ProtocolName());
-    return state;
-}
-
 // The panel's address for the browser: a server on every address is reached
 // on this machine's loopback.
 std::string PanelUrl(const std::string& address) {
@@ -109,117 +79,48 @@ int ListPorts() {
 }
 
 // Answers until asked to end; the exit status.
-int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
+int Serve(const Options& options, LineBacklog& answers, LineBacklog& logLines,
+          std::chrono::steady_clock::time_point start) {
     ConsoleLoop loop;
     // From the start, so that a request to end never leaves a link behind.
     StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
 
-    HostWatch hosts(loop.Context());
-    // Where it answers; the objects outlive the runtime that uses them.
-    std::unique_ptr<VirtualPair> pair;
-    std::unique_ptr<TcpPort> tcp;
-    SerialPort* port = &SystemSerialPort();
-    ScaleRuntime::Where where{options.port, options.port};
+    if (options.mode == Options::Mode::Tcp) WarnIfReachable("--tcp", options.tcp.address);
+    std::unique_ptr<Station> station;
     try {
-        if (options.mode == Options::Mode::Virtual) {
-            pair = std::make_unique<VirtualPair>(options.virtualPath);
-            port = pair.get();
-            where = {pair->HostEnd(), pair->HostEnd()};
-        } else if (options.mode == Options::Mode::Tcp) {
-            WarnIfReachable("--tcp", options.tcp.address);
-            tcp = std::make_unique<TcpPort>(options.tcp.address, options.tcp.port,
-                                            [&hosts](TcpPort::HostEvent kind, const std::string& event) {
-                                                hosts.Tell(kind, event);
-                                            });
-            port = tcp.get();
-            where = {tcp->Address(), tcp->Address()};
-        }
+        station = std::make_unique<Station>(loop.Context(), options, logLines, start);
     } catch (const Exception& e) {
         Fail(e.Message());
         return ExitFailure;
     }
-
-    // Fault marks wait for the request's own line in the log.
-    SeededRandom random(options.seed);
-    FaultStage stage(random, [&loop, &log](TrafficEvent::Kind kind, const std::string& bytes, const FaultMark& mark,
-                                           OutgoingStage::TimePoint at) {
-        boost::asio::post(loop.Context(), [&log, kind, bytes, mark, at] { log.Fault(kind, bytes, mark, at); });
-    });
-    stage.Faults().Use(options.faults);
-    RuntimeSettings settings = RuntimeSettingsOf(options);
-    // A protocol's own random choices follow --seed too.
-    settings.protocols.seed = random.Seed();
-    ScaleRuntime runtime(*port, where, settings);
-    runtime.WordOpenFailures(OpenReasonWithAdvice);
-    runtime.AddObserver(log);
-    stage.ChecksumLastWhen([&runtime] { return runtime.ChecksumLast(); });
-    stage.LineWhen([&runtime] { return runtime.State().Line(); });
-    runtime.UseStage(&stage);
-    runtime.UseNoise([&stage, &random](const Scale& scale, Scale::TimePoint now) {
-        const Flicker flicker =
-            FlickerAt(random, stage.Faults().Settings().noiseDivisions, scale.Settings().motionBandDivisions, now);
-        return ScaleRuntime::NoiseSample{flicker.divisions,
-                                         flicker.unsteady ? std::optional(flicker.until) : std::nullopt};
-    });
-    // A reply that waited for a TCP host that left must not reach the next one.
-    if (tcp)
-        tcp->OnHostLeft([&loop, &stage, &tcp] {
-            boost::asio::post(loop.Context(), [&stage, &tcp] {
-                stage.Reset();
-                tcp->HostLeftHandled();
-            });
-        });
-    const std::unique_ptr<Cable> cable = pair ? VirtualCable(*pair, runtime) : tcp ? TcpCable(*tcp) : SerialCable();
-    FaultControl faults(loop.Context(), runtime, stage, *cable, random, [&log](const std::string& event) { log.Event(event); });
-    ScaleControl commands(runtime);
-    commands.UseFaults(&faults);
-    ScenarioDesk scenarios(loop.Context(), commands, log);
-    commands.UseScenarios(&scenarios);
-    LiveFeed feed(loop.Context(), [&commands, &scenarios] { return PanelState(commands, scenarios); }, PanelChoices());
-    scenarios.OnChange([&feed] { feed.OnStateChanged(); });
-    faults.OnChange([&feed] { feed.OnStateChanged(); });
-    runtime.AddObserver(feed);
-    hosts.Watch(&runtime);
-    struct Unobserve {
-        ScaleRuntime& runtime;
-        LiveFeed& feed;
-        HostWatch& hosts;
-        FaultControl& faults;
-        ~Unobserve() {
-            hosts.Watch(nullptr);
-            faults.OnChange(nullptr);
-            runtime.RemoveObserver(feed);
-        }
-    } unobserve{runtime, feed, hosts, faults};
+    ScaleControl& commands = station->Commands();
     // A real scale's bytes, or a recorded scale's, in place of the simulated one.
     std::unique_ptr<TapRun> tap;
     if (options.tap) {
         std::string error;
-        if (!(tap = TapRun::Start(options, runtime, commands, faults, log, error))) {
+        if (!(tap = TapRun::Start(options, station->Runtime(), commands, station->Faults(), station->Log(), error))) {
             Fail(error);
             return ExitFailure;
         }
     }
-    if (options.replay) UseReplay(options, runtime, commands, log);
-    PanelPages pages(feed);
+    if (options.replay) UseReplay(options, station->Runtime(), commands, station->Log());
     std::unique_ptr<ControlInterface> control;
     if (options.control) {
         WarnIfReachable("--control", options.control->address);
         try {
             control = StartControlInterface(loop.Context(), options.control->address, options.control->port, commands,
-                                            &pages);
+                                            &station->Pages());
         } catch (const std::system_error& e) {
             Fail("--control " + options.control->address + ":" + std::to_string(options.control->port) + ": " +
                  e.what());
             return ExitFailure;
         }
     }
-    if (const Outcome started = runtime.Start(); !started.ok) {
+    if (const Outcome started = station->Start(); !started.ok) {
         Fail(started.error);
         return ExitFailure;
     }
 
-    DueTimer due(loop.Context(), runtime);
     commands.OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
     ConsoleInput input(loop.Context(),
                        {[&commands, &answers](const std::string& line) { answers.Add(commands.Execute(line)); },
@@ -227,17 +128,154 @@ int Serve(const Options& options, LineBacklog& answers, TrafficLog& log) {
                         [&loop, &options] {
                             if (options.quitOnEof) loop.Quit();
                         }});
-    const bool faulty = options.seed || !options.faults.Perfect() || (options.scenario && options.scenario->faults);
     const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
-    answers.Add("ready " + runtime.Location().shown + (control ? " control " + control->Address() : "") +
-                (panel.empty() ? "" : " panel " + panel) + (faulty ? " seed " + std::to_string(random.Seed()) : ""));
+    answers.Add("ready " + station->Where() + (control ? " control " + control->Address() : "") +
+                (panel.empty() ? "" : " panel " + panel) +
+                (station->Faulty() ? " seed " + std::to_string(station->Seed()) : ""));
     if (!panel.empty())
         if (const std::string error = OpenInBrowser(panel); !error.empty())
             Fail("warning: --panel: " + error + "; open " + panel + " yourself");
     // Its times count from the moment a script sees "ready".
-    if (options.scenario) scenarios.Play(*options.scenario);
+    if (options.scenario) station->Scenarios().Play(*options.scenario);
     loop.Run();
-    runtime.Stop();
+    station->Stop();
+    return ExitOk;
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// Sends `line` of standard input where its name says: "NAME: COMMAND" to
+// one scale, "all: COMMAND" to every one, a bare command to the only one.
+// Every answer carries its scale's name.
+void ExecuteNamed(const StationSet& stations, const std::string& line, LineBacklog& answers) {
+    std::string name;
+    std::string command = line;
+    if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
+        const std::string before = Trimmed(line.substr(0, colon));
+        if (before == "all" || IsScaleName(before)) {
+            name = before;
+            command = Trimmed(line.substr(colon + 1));
+        }
+    }
+    if (name.empty()) {
+        if (stations.Size() != 1) {
+            answers.Add("error: name the scale: NAME: COMMAND, or all: COMMAND");
+            return;
+        }
+        name = stations.All().front()->Name();
+    }
+    if (name == "all") {
+        for (const auto& station : stations.All())
+            answers.Add(station->Name() + ": " + station->Commands().Execute(command));
+        return;
+    }
+    Station* station = stations.Named(name);
+    answers.Add(station ? name + ": " + station->Commands().Execute(command) : "error: no scale is called " + name);
+}
+
+// Tries a scale's start again once a second until its port opens.
+class PortWait {
+public:
+    PortWait(boost::asio::io_context& loop, Station& station) : FTimer(loop), FStation(station) { Later(); }
+
+private:
+    void Later() {
+        FTimer.expires_after(std::chrono::seconds(1));
+        FTimer.async_wait([this](const boost::system::error_code& error) {
+            if (error) return;
+            if (FStation.Start().ok)
+                FStation.Log().Event("port open: " + FStation.Where());
+            else
+                Later();
+        });
+    }
+
+    boost::asio::steady_timer FTimer;
+    Station& FStation;
+};
+
+// The scales of a scales file, all on one loop, until asked to end.
+int ServeScales(const Options& options, const ScalesFile& file, LineBacklog& answers, LineBacklog& logLines,
+                std::chrono::steady_clock::time_point start) {
+    ConsoleLoop loop;
+    StopRequests stops(loop.Context(), [&loop] { loop.Quit(); });
+
+    StationSet stations;
+    for (const NamedScale& scale : file.scales) {
+        Options each = scale.options;
+        each.log = options.log;
+        each.logFormat = options.logFormat;
+        if (each.mode == Options::Mode::Tcp) WarnIfReachable("--tcp", each.tcp.address);
+        try {
+            stations.Add(std::make_unique<Station>(loop.Context(), each, logLines, start, scale.name));
+        } catch (const Exception& e) {
+            Fail(scale.name + ": " + e.Message());
+            return ExitFailure;
+        }
+    }
+    // One scale's panel at the top when there is one; else the overview.
+    Station* only = stations.Size() == 1 ? stations.All().front().get() : nullptr;
+    std::vector<LiveFeed*> feeds;
+    for (const auto& station : stations.All()) feeds.push_back(&station->Feed());
+    OverviewPages overview(std::move(feeds));
+    // The command line's --control over the file's; --panel alone takes the file's.
+    const std::optional<Endpoint> where = options.controlGiven || !file.control ? options.control : file.control;
+    std::unique_ptr<ControlInterface> control;
+    if (where) {
+        WarnIfReachable("--control", where->address);
+        try {
+            control = StartControlInterface(loop.Context(), where->address, where->port,
+                                            only ? &only->Commands() : nullptr, stations,
+                                            only ? static_cast<ControlPages*>(&only->Pages()) : &overview);
+        } catch (const std::system_error& e) {
+            Fail("control " + where->address + ":" + std::to_string(where->port) + ": " + e.what());
+            return ExitFailure;
+        }
+    }
+    std::vector<std::unique_ptr<PortWait>> waits;
+    std::vector<bool> waiting;
+    for (std::size_t i = 0; i < stations.Size(); ++i) {
+        Station& station = *stations.All()[i];
+        const Outcome started = station.Start();
+        waiting.push_back(!started.ok);
+        if (started.ok) continue;
+        if (!file.scales[i].waitForPort) {
+            Fail(station.Name() + ": " + started.error);
+            return ExitFailure;
+        }
+        station.Log().Event("waiting for its port: " + started.error);
+        waits.push_back(std::make_unique<PortWait>(loop.Context(), station));
+    }
+
+    for (const auto& station : stations.All())
+        station->Commands().OnQuit([&loop] { boost::asio::post(loop.Context(), [&loop] { loop.Quit(); }); });
+    ConsoleInput input(loop.Context(),
+                       {[&stations, &answers](const std::string& line) { ExecuteNamed(stations, line, answers); },
+                        [&answers](std::chrono::milliseconds limit) { return answers.Drain(limit); },
+                        [&loop, &options] {
+                            if (options.quitOnEof) loop.Quit();
+                        }});
+    for (std::size_t i = 0; i < stations.Size(); ++i) {
+        const Station& station = *stations.All()[i];
+        answers.Add("ready " + station.Name() + " " + station.Where() + (waiting[i] ? " waiting" : "") +
+                    (station.Faulty() ? " seed " + std::to_string(station.Seed()) : ""));
+    }
+    const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
+    answers.Add("ready all " + std::to_string(stations.Size()) + (control ? " control " + control->Address() : "") +
+                (panel.empty() ? "" : " panel " + panel));
+    if (!panel.empty())
+        if (const std::string error = OpenInBrowser(panel); !error.empty())
+            Fail("warning: --panel: " + error + "; open " + panel + " yourself");
+    // Their times count from the moment a script sees "ready all".
+    for (std::size_t i = 0; i < stations.Size(); ++i)
+        if (file.scales[i].options.scenario) stations.All()[i]->Scenarios().Play(*file.scales[i].options.scenario);
+    loop.Run();
+    waits.clear();
+    for (const auto& station : stations.All()) station->Stop();
     return ExitOk;
 }
 
@@ -249,6 +287,15 @@ int main(int argc, char** argv) {
     Options options;
     if (const auto status = ParseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
     if (options.mode == Options::Mode::ListPorts) return ListPorts();
+    ScalesFile scales;
+    if (options.mode == Options::Mode::Scales) {
+        std::string error;
+        if (!ReadScalesFile(options.scalesFile, scales, error)) {
+            Fail(error);
+            return ExitUsage;
+        }
+    }
+    RaiseOpenFileLimit();
 
     const TrafficLog::Format format = options.logFormat;
     Output output{{WriteToStandardOutput,
@@ -256,8 +303,9 @@ int main(int argc, char** argv) {
                        return "error: dropped " + std::to_string(n) + " answers that stdout couldn't take in time";
                    }},
                   {WriteToStandardError, [format](std::uint64_t n) { return TrafficLog::DropNotice(format, n); }}};
-    TrafficLog log(output.log, format, options.log, start);
-    const int status = Serve(options, output.answers, log);
+    const int status = options.mode == Options::Mode::Scales
+                           ? ServeScales(options, scales, output.answers, output.log, start)
+                           : Serve(options, output.answers, output.log, start);
     // The port is free and the link gone by now: a stdout or stderr that
     // nobody reads must not keep the program alive.
     // Half a second for both, so that a signal ends it within a second.

@@ -1,5 +1,5 @@
 # Debian's header-only libraries for the command line, HTTP (Boost.Beast over
-# Asio), JSON and TOML (toml++, used header-only), the same ones for both builds, as one target: header_only.
+# Asio), JSON and TOML, the same ones for both builds, as one target: header_only.
 add_library(header_only INTERFACE)
 if(CMAKE_CROSSCOMPILING)
   # The cross compiler can't be given /usr/include whole, since glibc's headers
@@ -22,4 +22,8 @@ else()
   find_path(TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h REQUIRED)
   target_include_directories(header_only SYSTEM INTERFACE ${TOMLPLUSPLUS_INCLUDE_DIR})
   target_link_libraries(header_only INTERFACE Boost::headers CLI11::CLI11 nlohmann_json::nlohmann_json)
+  find_path(TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h REQUIRED)
+  target_include_directories(header_only SYSTEM INTERFACE ${TOMLPLUSPLUS_INCLUDE_DIR})
 endif()
+# toml++ compiled in where it is used, so that the Windows program stays one .exe.
+target_compile_definitions(header_only INTERFACE TOML_HEADER_ONLY=1)

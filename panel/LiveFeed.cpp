@@ -13,7 +13,19 @@ std::shared_ptr<const std::string> Shared(std::string message) {
 }  // namespace
 
 LiveFeed::LiveFeed(boost::asio::io_context& io, StateSource state, nlohmann::json choices, LiveLimits limits)
-    : FState(std::move(state)), FHello(Shared(HelloMessage(choices))), FLimits(limits), FPace(io), FCheck(io) {}
+    : FState(std::move(state)), FChoices(std::move(choices)), FHello(Shared(HelloMessage(FChoices))), FLimits(limits),
+      FPace(io), FCheck(io) {}
+
+void LiveFeed::TagWith(const std::string& name) {
+    FTag = "\"scale\":\"" + name + "\",";
+    FHello = Tagged(HelloMessage(FChoices));
+    FLastState.reset();
+}
+
+std::shared_ptr<const std::string> LiveFeed::Tagged(std::string message) const {
+    if (!FTag.empty() && message.size() > 1 && message.front() == '{') message.insert(1, FTag);
+    return Shared(std::move(message));
+}
 
 LiveFeed::~LiveFeed() {
     for (const auto& client : FClients) client->Close();
@@ -61,7 +73,7 @@ void LiveFeed::OnTraffic(const TrafficEvent& event) {
     // Kept while no tab is open: the next one shows it beside the display.
     if (event.kind != TrafficEvent::Kind::Request) FLink.lastSent = event.bytes;
     if (FClients.empty()) return;
-    Broadcast(Shared(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+    Broadcast(Tagged(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
     if (event.kind != TrafficEvent::Kind::Request) OnStateChanged();
 }
 
@@ -74,7 +86,7 @@ void LiveFeed::OnPort(const PortEvent& event) {
     case PortEvent::Kind::HostRefused: break;
     }
     if (!FClients.empty())
-        Broadcast(Shared(PortMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+        Broadcast(Tagged(PortMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
     OnStateChanged();
 }
 
@@ -100,7 +112,7 @@ void LiveFeed::PushState() {
 }
 
 std::shared_ptr<const std::string> LiveFeed::CurrentState() const {
-    return Shared(StateMessage(FState(), FLink));
+    return Tagged(StateMessage(FState(), FLink));
 }
 
 void LiveFeed::Broadcast(std::shared_ptr<const std::string> message) {

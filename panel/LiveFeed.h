@@ -32,10 +32,15 @@ public:
     LiveFeed& operator=(const LiveFeed&) = delete;
 
     const LiveLimits& Limits() const { return FLimits; }
+    // Every message carries "scale": `name` from now on, for a feed of several
+    // scales; before any tab joins. `name` holds no character JSON escapes.
+    void TagWith(const std::string& name);
     // A new tab: told the choices and the state at once, or ended with a
     // reason when `clients` tabs are open already.
     void Add(std::shared_ptr<LiveClient> client);
     std::size_t Clients();
+    // The port lost, a host connected, the last bytes sent: what the lamps show.
+    const LinkLamps& Lamps() const { return FLink; }
 
     void OnTraffic(const TrafficEvent& event) override;
     void OnPort(const PortEvent& event) override;
@@ -47,8 +52,11 @@ private:
     void PushState();
     void CheckLater();
     std::shared_ptr<const std::string> CurrentState() const;
+    std::shared_ptr<const std::string> Tagged(std::string message) const;
 
     StateSource FState;
+    nlohmann::json FChoices;
+    std::string FTag;  // what follows each message's "{"
     std::shared_ptr<const std::string> FHello;
     LiveLimits FLimits;
     boost::asio::steady_timer FPace;

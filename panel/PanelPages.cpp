@@ -10,7 +10,11 @@ namespace http = boost::beast::http;
 }  // namespace
 
 std::optional<ControlResponse> PanelPages::Page(std::string_view path) const {
-    if (path == "/") path = "/index.html";
+    return PanelFileAt(path);
+}
+
+std::optional<ControlResponse> PanelFileAt(std::string_view path, std::string_view index) {
+    if (path == "/") path = index;
     for (const PanelFile& file : PanelFiles()) {
         if (file.path != path) continue;
         ControlResponse response(http::status::ok, 11);

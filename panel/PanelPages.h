@@ -17,6 +17,10 @@ private:
     LiveFeed& FFeed;
 };
 
+// The panel's file served at `path` ("/" being `index`), with its headers;
+// nothing when none is.
+std::optional<ControlResponse> PanelFileAt(std::string_view path, std::string_view index = "/index.html");
+
 // What every page and file is sent with: only the program's own script and
 // style run, in no other site's frame, with no guessing at types.
 inline constexpr const char* PanelSecurityPolicy =

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 // Handle of an open serial port: a file descriptor on POSIX, a HANDLE on Win32.
 using THandle = std::intptr_t;
@@ -56,6 +58,19 @@ public:
     }
 
     static constexpr unsigned PollPause = 10;  // ms
+
+    // For a link that waits in an event loop rather than in Wait: the
+    // descriptors whose readiness means `port` may have something (bytes, a
+    // host, a failure), none while nothing can come. False for a port that
+    // can't be waited on that way: it is polled.
+    virtual bool Watched(THandle port, std::vector<THandle>& descriptors) {
+        (void)port;
+        descriptors.clear();
+        return false;
+    }
+    // Runs, on the thread that does it, just before a descriptor Watched gave
+    // is closed or another is added, so that nothing waits on a closed one.
+    virtual void OnWatchedChanging(std::function<void()> handler) { (void)handler; }
 };
 
 // The system's serial ports.

@@ -48,6 +48,7 @@ public:
     void Close(THandle port) override;
     void Pause(unsigned milliseconds) override;
     WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override;
+    bool Watched(THandle port, std::vector<THandle>& descriptors) override;
 
 private:
     void Make();

@@ -2,7 +2,6 @@
 
 #include "LineText.h"
 #include "ProtocolNames.h"
-#include "uEnlace.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -13,9 +12,9 @@ Scale::TimePoint Now() { return Scale::Clock::now(); }
 
 }  // namespace
 
-ScaleRuntime::ScaleRuntime(SerialPort& port, Where where, const RuntimeSettings& settings)
+ScaleRuntime::ScaleRuntime(SerialPort& port, Where where, const RuntimeSettings& settings, LinkFactory links)
     : FPort(port), FWhere(std::move(where)), FState(settings), FProtocolSettings(settings.protocols),
-      FProtocol(NewProtocol()) {}
+      FProtocol(NewProtocol()), FLinks(std::move(links)) {}
 
 ScaleRuntime::~ScaleRuntime() {
     // Quietly: whoever watched may be gone by now.
@@ -32,36 +31,33 @@ std::unique_ptr<Protocol> ScaleRuntime::NewProtocol() const {
 }
 
 Outcome ScaleRuntime::Start() {
-    if (FEnlace) return {};
+    if (FLink) return {};
     const LineSettings line = FState.Line();
     const bool whole = FProtocol->InputFraming() == Protocol::Framing::WholeReads;
+    Link::Handlers handlers{[this](const std::string& delivery) { Deliver(delivery); },
+                            [this](bool connected) {
+                                ReportPort({connected ? PortEvent::Kind::Back : PortEvent::Kind::Lost,
+                                            (connected ? "port back: " : "port lost: ") + FWhere.portName, Now()});
+                            }};
     try {
-        // Waiting on the port rather than the window's 10 ms poll: a front end
-        // without a toolkit owes nobody that pause.
-        FEnlace = std::make_unique<TThreadEnlace>(FWhere.portName, whole, FPort, line, TEspera::Puerto);
-    } catch (const EThreadEnlace& e) {
+        FLink = FLinks(FPort, FWhere.portName, whole, line, std::move(handlers));
+    } catch (const ELinkOpen& e) {
         const PortError why = DescribePortError(e.SystemError());
         return {false, "can't open " + FWhere.portName + ": " + (FOpenReason ? FOpenReason(why) : why.text)};
-    } catch (const EThread& e) {
+    } catch (const Exception& e) {
         return {false, e.Message()};
     }
     FProtocol->UseLine(line);
-    // Deliveries and port events run on this thread: none comes before these are set.
-    FEnlace->OnRecibir([this](TThreadEnlace*, std::string Dato, std::string&) { Deliver(Dato); });
-    FEnlace->OnConexion([this](TThreadEnlace*, bool Conectado) {
-        ReportPort({Conectado ? PortEvent::Kind::Back : PortEvent::Kind::Lost,
-                    (Conectado ? "port back: " : "port lost: ") + FWhere.portName, Now()});
-    });
     StateChanged();
     DueChanged();
     return {};
 }
 
 Outcome ScaleRuntime::Stop() {
-    if (!FEnlace) return {};
+    if (!FLink) return {};
     // None first: deliveries served while the worker ends see the scale stopped.
-    std::unique_ptr<TThreadEnlace> Enlace = std::move(FEnlace);
-    Enlace.reset();
+    std::unique_ptr<Link> link = std::move(FLink);
+    link.reset();
     if (FStage) FStage->Reset();
     StateChanged();
     return {};
@@ -71,14 +67,14 @@ KeyResult ScaleRuntime::PressKey(Key key, bool held) {
     const TimePoint now = Now();
     Protocol::KeyPress press = FProtocol->KeyPressed(key, held, FState.Weighing().Instrument(), now);
     // A stopped or unplugged scale's keys still work; only nobody hears of them.
-    if (FEnlace && FAnswering) Send(TrafficEvent::Kind::Unasked, std::move(press.unasked), now);
+    if (FLink && FAnswering) Send(TrafficEvent::Kind::Unasked, std::move(press.unasked), now);
     StateChanged();
     DueChanged();
     return press.result;
 }
 
 void ScaleRuntime::Deliver(const std::string& request) {
-    if (!FEnlace) return;
+    if (!FLink) return;
     const TimePoint at = Now();
     if (!FAnswering) {
         Traffic(TrafficEvent::Kind::Request, request, at);
@@ -89,7 +85,7 @@ void ScaleRuntime::Deliver(const std::string& request) {
     std::string reply = FProtocol->Reply(request, FState.Weighing().Instrument(), at);
     std::string out = reply.empty() ? std::string() : FStage ? FStage->Pass({TrafficEvent::Kind::Reply, reply}, at)
                                                              : std::move(reply);
-    if (!out.empty()) FEnlace->Escribir(out);
+    if (!out.empty()) FLink->Write(out);
     Traffic(TrafficEvent::Kind::Request, request, at);
     if (!out.empty()) {
         ++FReplies;
@@ -107,14 +103,14 @@ void ScaleRuntime::Send(TrafficEvent::Kind kind, std::string bytes, TimePoint no
 }
 
 void ScaleRuntime::Write(TrafficEvent::Kind kind, const std::string& bytes, bool continued) {
-    if (!FEnlace || bytes.empty()) return;
-    FEnlace->Escribir(bytes);
+    if (!FLink || bytes.empty()) return;
+    FLink->Write(bytes);
     if (kind == TrafficEvent::Kind::Reply && !continued) ++FReplies;
     Traffic(kind, bytes, Now());
 }
 
 std::optional<ScaleRuntime::TimePoint> ScaleRuntime::NextDue() const {
-    if (!FEnlace || !FAnswering) return std::nullopt;
+    if (!FLink || !FAnswering) return std::nullopt;
     const TimePoint now = Now();
     std::optional<TimePoint> next = FProtocol->NextDue(FState.Weighing().Instrument(), now);
     if (FStage) {
@@ -124,7 +120,7 @@ std::optional<ScaleRuntime::TimePoint> ScaleRuntime::NextDue() const {
 }
 
 void ScaleRuntime::SendDue() {
-    if (!FEnlace || !FAnswering) return;
+    if (!FLink || !FAnswering) return;
     const TimePoint now = Now();
     if (FStage)
         for (Outgoing& held : FStage->Due(now)) Write(held.kind, held.bytes, held.continued);
@@ -180,7 +176,7 @@ void ScaleRuntime::SetAnswering(bool on) {
 void ScaleRuntime::PowerUp() {
     FProtocol = NewProtocol();
     FState.Weighing().Instrument().PowerUp();
-    if (FEnlace) {
+    if (FLink) {
         FProtocol->UseLine(FState.Line());
         const TimePoint now = Now();
         if (FAnswering) Send(TrafficEvent::Kind::Unasked, FProtocol->PowerUp(FState.Weighing().Instrument(), now), now);
@@ -190,7 +186,7 @@ void ScaleRuntime::PowerUp() {
 }
 
 void ScaleRuntime::MoveTo(Where where) {
-    if (!FEnlace) FWhere = std::move(where);
+    if (!FLink) FWhere = std::move(where);
 }
 
 void ScaleRuntime::AddObserver(ScaleObserver& observer) {
@@ -203,7 +199,7 @@ void ScaleRuntime::RemoveObserver(ScaleObserver& observer) {
 }
 
 void ScaleRuntime::UseProtocolMaker(ProtocolMaker make) {
-    if (FEnlace) return;
+    if (FLink) return;
     FMake = std::move(make);
     FProtocol = NewProtocol();
 }

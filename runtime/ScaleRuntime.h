@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Link.h"
 #include "Outcome.h"
 #include "OutgoingStage.h"
 #include "PortError.h"
@@ -17,14 +18,12 @@
 #include <string>
 #include <vector>
 
-class TThreadEnlace;
-
 // One running scale: its state, the protocol that formats it, the link that
 // answers on one port, its unasked output and its traffic. Any front end
 // owns one (the command-line program, the panel, tests); it knows no text
-// format and no HTTP. Main thread only: the link hands every delivery to the
-// main thread, and every call here, every observer call and the timer that
-// drives SendDue run there too.
+// format and no HTTP. One thread only, the main thread: the link hands every
+// delivery to it, and every call here, every observer call and the timer
+// that drives SendDue run there too.
 //
 // Every outgoing byte string, a reply or unasked output, passes the one
 // OutgoingStage (when set) between the protocol and the link; see
@@ -48,7 +47,10 @@ public:
     };
 
     // Stopped. Raises std::invalid_argument for a protocol nobody knows.
-    ScaleRuntime(SerialPort& port, Where where, const RuntimeSettings& settings = {});
+    // `links` makes the link each start opens: by default the window's,
+    // waiting on the port on a worker of its own.
+    ScaleRuntime(SerialPort& port, Where where, const RuntimeSettings& settings = {},
+                 LinkFactory links = ThreadLinks());
     ~ScaleRuntime();
     ScaleRuntime(const ScaleRuntime&) = delete;
     ScaleRuntime& operator=(const ScaleRuntime&) = delete;
@@ -66,7 +68,7 @@ public:
     // it, as the protocol and the host's key mode say.
     KeyResult PressKey(Key key, bool held);
 
-    bool Running() const { return FEnlace != nullptr; }
+    bool Running() const { return FLink != nullptr; }
     const Where& Location() const { return FWhere; }
     // The scale, protocol and line, as a copy can try changes on.
     const RuntimeState& State() const { return FState; }
@@ -155,5 +157,6 @@ private:
     std::vector<ScaleObserver*> FObservers;
     std::function<void()> FOnDueChanged;
     OpenReason FOpenReason;
-    std::unique_ptr<TThreadEnlace> FEnlace;
+    LinkFactory FLinks;
+    std::unique_ptr<Link> FLink;
 };

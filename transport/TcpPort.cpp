@@ -32,6 +32,7 @@ struct TcpPort::Impl {
     tcp::acceptor acceptor{context};
     EventHandler onEvent;
     std::function<void()> onHostLeft;
+    std::function<void()> onWatchedChanging;
     bool leftUnhandled = false;  // writes wait for HostLeftHandled
     // The worker polls and reads, the main thread writes; Asio sockets take
     // one caller at a time.
@@ -50,9 +51,15 @@ struct TcpPort::Impl {
     bool waiting = false;
     bool unplugged = false;
 
+    void WatchedChanging() {
+        if (onWatchedChanging) onWatchedChanging();
+    }
+
     void CloseListenerIfUnplugged() {
         boost::system::error_code ignored;
-        if (unplugged) acceptor.close(ignored);
+        if (!unplugged || !acceptor.is_open()) return;
+        WatchedChanging();
+        acceptor.close(ignored);
     }
 
     void Say(HostEvent kind, const std::string& event) {
@@ -60,6 +67,7 @@ struct TcpPort::Impl {
     }
 
     void Drop(const std::string& why) {
+        WatchedChanging();
         boost::system::error_code ignored;
         host->shutdown(tcp::socket::shutdown_both, ignored);
         host->close(ignored);
@@ -101,6 +109,7 @@ struct TcpPort::Impl {
     }
 
     void Listen(const tcp::endpoint& endpoint) {
+        WatchedChanging();
         try {
             acceptor.open(endpoint.protocol());
             if (const auto refused = ReserveListeningPort(acceptor)) throw boost::system::system_error(refused);
@@ -135,6 +144,7 @@ struct TcpPort::Impl {
             }
             incoming.non_blocking(true, error);
             incoming.set_option(tcp::no_delay(true), error);
+            WatchedChanging();
             host.emplace(std::move(incoming));
             hostName = name;
             Say(HostEvent::Connected, "tcp: host " + hostName + " connected");
@@ -255,4 +265,18 @@ SerialPort::WaitEnd TcpPort::Wait(THandle, const StopEvent& stop, unsigned milli
         FImpl->CloseListenerIfUnplugged();
     }
     return end == WaitEnd::Failed ? WaitEnd::Readable : end;
+}
+
+bool TcpPort::Watched(THandle, std::vector<THandle>& descriptors) {
+    std::lock_guard lock(FImpl->mutex);
+    descriptors.clear();
+    if (FImpl->acceptor.is_open() && !FImpl->unplugged)
+        descriptors.push_back(static_cast<THandle>(FImpl->acceptor.native_handle()));
+    if (FImpl->host) descriptors.push_back(static_cast<THandle>(FImpl->host->native_handle()));
+    return true;
+}
+
+void TcpPort::OnWatchedChanging(std::function<void()> handler) {
+    std::lock_guard lock(FImpl->mutex);
+    FImpl->onWatchedChanging = std::move(handler);
 }

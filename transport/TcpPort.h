@@ -58,6 +58,10 @@ public:
     void Pause(unsigned milliseconds) override;
     // Waits on the listener and the host's connection together.
     WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override;
+    // The listener and the host's connection, whichever are open.
+    bool Watched(THandle port, std::vector<THandle>& descriptors) override;
+    // Called with the port locked: it must only let go of its waits.
+    void OnWatchedChanging(std::function<void()> handler) override;
 
 private:
     struct Impl;

@@ -5,6 +5,9 @@
 
 const $ = (id) => document.getElementById(id);
 
+// The scale's own paths: "" at the top, "/scales/NAME" for one of several.
+const Base = location.pathname.replace(/\/(index\.html)?$/, "");
+
 // Grams per unit, for entries in the scale's unit; the routes take grams or kg.
 const GramsPer = { kg: 1000, g: 1, lb: 453.59237, oz: 28.349523125 };
 const ChartSpan = 5 * 60 * 1000;
@@ -24,7 +27,7 @@ async function call(method, path, body) {
     options.body = JSON.stringify(body);
   }
   try {
-    const response = await fetch(path, options);
+    const response = await fetch(Base + path, options);
     const answer = await response.json();
     if (!response.ok) {
       say(answer.error || response.statusText);
@@ -440,7 +443,7 @@ function feedStatus(text, ok) {
 }
 
 function connect() {
-  const socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/live");
+  const socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + Base + "/live");
   socket.onopen = () => feedStatus("live", true);
   socket.onmessage = (event) => {
     const message = JSON.parse(event.data);

@@ -232,6 +232,10 @@ public:
     WaitEnd Wait(THandle port, const StopEvent& stop, unsigned milliseconds) override {
         return WaitForDescriptors({static_cast<int>(port)}, stop, milliseconds);
     }
+    bool Watched(THandle port, std::vector<THandle>& descriptors) override {
+        descriptors.assign(1, port);
+        return true;
+    }
 
 private:
     std::mutex FLocksMutex;

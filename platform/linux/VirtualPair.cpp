@@ -178,3 +178,7 @@ void VirtualPair::Pause(unsigned milliseconds) { SystemSerialPort().Pause(millis
 SerialPort::WaitEnd VirtualPair::Wait(THandle port, const StopEvent& stop, unsigned milliseconds) {
     return SystemSerialPort().Wait(port, stop, milliseconds);
 }
+
+bool VirtualPair::Watched(THandle port, std::vector<THandle>& descriptors) {
+    return SystemSerialPort().Watched(port, descriptors);
+}

@@ -25,3 +25,7 @@ void VirtualPair::Write(THandle, const std::string&) {}
 void VirtualPair::Close(THandle) {}
 void VirtualPair::Pause(unsigned) {}
 SerialPort::WaitEnd VirtualPair::Wait(THandle, const StopEvent&, unsigned) { return WaitEnd::Failed; }
+bool VirtualPair::Watched(THandle, std::vector<THandle>& descriptors) {
+    descriptors.clear();
+    return false;
+}

@@ -678,3 +678,41 @@ TEST_F(ProgramWin32, TheTapPassesBothWaysBetweenAComPortAndATcpHostAndRecordsThe
         EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
     EXPECT_EQ(text.rfind(R"({"format":"simbalanza-recording","version":1,)", 0), 0u) << text;
 }
+
+namespace {
+
+TEST_F(ProgramWin32, RunsAScalesFileOfComAndTcpScales) {
+    PtyPair pair;
+    char folder[MAX_PATH];
+    ASSERT_GT(::GetTempPathA(MAX_PATH, folder), 0u);
+    const std::string path = std::string(folder) + "simbalanza-scales-" + std::to_string(::GetCurrentProcessId()) + ".toml";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "[[scale]]\nname = \"counter\"\nport = \"" << pair.PortName() << "\"\nweight = 1.5\n"
+             << "[[scale]]\nname = \"lane{n}\"\ncount = 2\ntcp = \"127.0.0.1:0\"\nweight = 2\n";
+    }
+    {
+        Cli cli({"--scales", "\"" + path + "\""});
+        ASSERT_TRUE(cli.Started());
+        std::vector<std::string> where;
+        for (const char* name : {"counter", "lane1", "lane2"}) {
+            const auto line = cli.Ready();
+            ASSERT_TRUE(line) << name;
+            ASSERT_EQ(line->rfind(std::string(name) + " ", 0), 0u) << *line;
+            where.push_back(line->substr(std::string(name).size() + 1));
+        }
+        EXPECT_EQ(cli.Ready().value_or("").rfind("all 3", 0), 0u);
+        EXPECT_EQ(where[0], pair.PortName());
+        pair.Send("$");
+        EXPECT_EQ(pair.ReceiveExactly(8), "001.500\r");
+        EXPECT_EQ(TcpHost(where[1]).Ask("$"), "002.000\r");
+        EXPECT_EQ(cli.Command("lane2: weight 3").rfind("lane2: ok ", 0), 0u);
+        EXPECT_EQ(TcpHost(where[2]).Ask("$"), "003.000\r");
+        EXPECT_EQ(TcpHost(where[1]).Ask("$"), "002.000\r");
+        EXPECT_EQ(cli.Command("counter: quit"), "counter: ok quit");
+        EXPECT_EQ(cli.EndsWithin(5s), 0);
+    }
+    ::DeleteFileA(path.c_str());
+}
+
+}  // namespace

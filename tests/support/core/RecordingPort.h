@@ -55,6 +55,9 @@ public:
         ++waits;
         return FSystem.Wait(port, stop, milliseconds);
     }
+    bool Watched(THandle port, std::vector<THandle>& descriptors) override {
+        return FSystem.Watched(port, descriptors);
+    }
 
     // Reads and pauses in the order the worker made them.
     std::vector<std::string> Events() const {

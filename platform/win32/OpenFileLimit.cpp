@@ -1,0 +1,4 @@
+#include "OpenFileLimit.h"
+
+// Windows limits handles by memory alone.
+void RaiseOpenFileLimit() {}
