@@ -75,8 +75,8 @@ const std::string Good = "name = \"broken\"\n[[request]]\nmatch = \"P\"\n";
 const Broken BrokenFiles[] = {
     {"not TOML", "name = \"broken\"\n[[request]\nmatch = \"P\"\n", {"2: "}},
     // toml++ 3.3 asserts on these (and assumes them away in a release build): they never reach it.
-    {"a table header without a name", "name = \"broken\"\n[[\r\n[[request]]\nmatch = \"P\"\n", {"2: a table header needs a name"}},
-    {"a table header of a comment", Good + "[#\n", {"4: a table header needs a name"}},
+    {"a table header without a name", "name = \"broken\"\n[[\r\n[[request]]\nmatch = \"P\"\n", {"2: a table's header starts with its name"}},
+    {"a table header of a comment", Good + "[#\n", {"4: a table's header starts with its name"}},
     {"a brace closing a list", Good + "reply = [\n  }\n]\n", {"5: a } inside [...], where a value or ] belongs"}},
     {"a control character", "name = \"bro\x01ken\"\n", {"1: a control character"}},
     {"a letter beyond ASCII in a key", Good + "r\xC3\xA9ply = 'x'\n", {"4: a character beyond ASCII outside a text or a comment"}},

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-namespace described {
-
 // What the TOML parser must not be given, none of which TOML allows anyway:
 // a control character but tab and line ends; a byte beyond ASCII outside a
 // string or a comment (toml++ 3.3 reaches undefined behaviour on many, "é"
@@ -16,4 +14,3 @@ namespace described {
 // belongs (another assertion).
 std::optional<std::pair<int, std::string>> ScreenToml(std::string_view text);
 
-}  // namespace described

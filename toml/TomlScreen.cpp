@@ -1,7 +1,5 @@
 #include "TomlScreen.h"
 
-namespace described {
-
 namespace {
 
 bool KeyStart(char c) {
@@ -61,7 +59,7 @@ std::optional<std::pair<int, std::string>> ScreenToml(std::string_view text) {
             if (j < text.size() && text[j] == '[') ++j;
             while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
             if (j < text.size() && !KeyStart(text[j]))
-                return std::pair{line, std::string("a table header needs a name: [NAME] or [[NAME]]")};
+                return std::pair{line, std::string("a table's header starts with its name: [NAME] or [[NAME]]")};
             // The header's own brackets open nothing a value must close.
             i = j - 1;
             lineStart = false;
@@ -76,4 +74,3 @@ std::optional<std::pair<int, std::string>> ScreenToml(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace described
