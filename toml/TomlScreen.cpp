@@ -11,18 +11,31 @@ bool KeyStart(char c) {
 
 std::optional<std::pair<int, std::string>> ScreenToml(std::string_view text) {
     int line = 1;
+    bool commentLine = false;  // the line's first character but blanks is '#'
+    bool blanksSoFar = true;
     for (const char c : text) {
-        if (c == '\n') ++line;
-        else if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
+        if (c == '\n') {
+            ++line;
+            commentLine = false;
+            blanksSoFar = true;
+            continue;
+        }
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
             return std::pair{line, std::string("a control character (write bytes as \\xHH in a template)")};
+        if (blanksSoFar && c != ' ' && c != '\t') {
+            blanksSoFar = false;
+            commentLine = c == '#';
+        }
+        // Only where every reading of the text agrees it is a comment: a
+        // quote the parser takes for no string would leave it in code.
+        if (static_cast<unsigned char>(c) >= 0x80 && !commentLine)
+            return std::pair{line, std::string("a character beyond ASCII outside a comment line (write bytes as \\xHH in a template)")};
     }
     line = 1;
     std::string open;         // the brackets and braces open in a value, innermost last
     bool lineStart = true;    // nothing but blanks before, on this line
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return std::pair{line, std::string("a character beyond ASCII outside a text or a comment")};
         if (c == '\n') {
             ++line;
             lineStart = true;
