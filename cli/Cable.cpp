@@ -23,7 +23,7 @@ public:
         } catch (const EVirtualPair& e) {
             return {false, "can't plug back: " + e.Message()};
         }
-        FRuntime.MoveTo({FPair.HostEnd(), FPair.HostEnd()});
+        FRuntime.MoveTo({FPair.HostEnd(), FPair.HostEnd(), FRuntime.Location().path});
         if (!FResume) return {};
         return FRuntime.Start();
     }

@@ -30,7 +30,10 @@ constexpr const char* BeforeProtocols = R"(Commands on standard input, one a lin
   weight KG (or load KG), load VALUE UNIT (load 5.025 lb), tare, tare clear, tare KG, tare VALUE UNIT,
   zero, key tare|zero|print|home [held] (an operator's press), motion auto|on|off, unit kg|g|lb|oz,
   protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
-It prints "ready WHERE" on standard output once it answers.
+It prints "ready WHERE [control ADDRESS] [panel URL] [seed N]" on standard output once it answers
+(read the words after WHERE as name and value pairs: more may come).
+SIGINT, SIGTERM and SIGHUP end it with status 0; 1 is a failure to run, 2 a wrong command line.
+See man simbalanza-cli.
 
 Protocols (--protocol) and their lines (--line overrides them):)";
 

@@ -38,6 +38,11 @@ json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
             {"gross", Kilograms(s.Gross())},
             {"net", Kilograms(s.Net())},
             {"shown", s.Shown().Text()},
+            // The same weights as a person reads them: in the unit shown, at its division.
+            {"load_shown", s.ReadingOf(s.Load()).Text()},
+            {"gross_shown", s.GrossReading().Text()},
+            {"net_shown", s.ReadingOf(s.Net()).Text()},
+            {"tare_shown", s.TareActive() ? json(s.TareReading().Text()) : json(nullptr)},
             {"unit", UnitName(s.CurrentUnit())},
             {"motion", MotionName(s.Motion())},
             {"stable", !s.InMotion(now)},
@@ -205,6 +210,7 @@ json ScaleControl::State() const {
                    {"separator", SeparatorName(state.Weighing().Separator())},
                    {"running", FRuntime.Running()},
                    {"where", FRuntime.Location().shown},
+                   {"path", FRuntime.Location().path.empty() ? json(nullptr) : json(FRuntime.Location().path)},
                    {"requests", FRuntime.Requests()},
                    {"replies", FRuntime.Replies()}};
     fields.update(ScaleFields(state, Scale::Clock::now()));
@@ -223,8 +229,9 @@ std::string ScaleControl::StatusLine() const {
     if (const ProtocolEntry* entry = FindProtocol(FRuntime.State().ProtocolName());
         entry && entry->loads == LoadRule::WindowRange)
         return line;
-    for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit", "motion",
-                             "stable", "overload", "underload", "key_mode"}) {
+    for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit",
+                             "load_shown", "gross_shown", "net_shown", "tare_shown", "motion", "stable", "overload",
+                             "underload", "key_mode"}) {
         const json& value = state[name];
         line += std::string(" ") + name + "=" +
                 (value.is_string() ? value.get<std::string>() : value.is_null() ? "none" : value.dump());

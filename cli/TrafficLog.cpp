@@ -29,6 +29,9 @@ void TrafficLog::OnTraffic(const TrafficEvent& event) {
 void TrafficLog::Event(const std::string& text) {
     if (FFormat == Format::Json)
         Line(nlohmann::ordered_json{{"ms", Milliseconds(std::chrono::steady_clock::now())}, {"event", text}});
+    else if (FTraffic)
+        // Among the traffic's lines, an event is placed by its time as they are.
+        Line(std::to_string(Milliseconds(std::chrono::steady_clock::now())) + " " + text);
     else
         Line(text);
 }

@@ -18,8 +18,10 @@
 //   json: {"ms":1234,"dir":"rx","text":"$<CR>","hex":"24 0d"}
 // and, for protocols that name their records, what they are:
 //   {"ms":1234,"dir":"rx","text":"<EOT><ENQ>","hex":"04 05","record":"ENQ result request"}
-// Events (a port lost, a host turned away) are lines of their own, always:
-//   text: "port lost: ttyUSB0"   json: {"ms":1234,"event":"port lost: ttyUSB0"}
+// Events (a port lost, a host turned away) are lines of their own, always;
+// among the traffic's lines, in text, with their time as those have it:
+//   text: "port lost: ttyUSB0", with the traffic on "1234 port lost: ttyUSB0"
+//   json: {"ms":1234,"event":"port lost: ttyUSB0"}
 // With the traffic on, a string a fault withheld, delayed, damaged or cut
 // gets a line of its own when that is decided, the bytes as the protocol
 // made them:

@@ -68,8 +68,19 @@ class Scale:
         return state
 
 
+def ready_fields(line):
+    """`ready WHERE control ADDRESS ...` as {"where": WHERE, "control": ADDRESS, ...}: read by
+    its names, so that fields in another order or added later (`panel`, `seed`) change nothing."""
+    words = line.split()
+    if not words or words[0] != "ready" or len(words) < 2:
+        return None
+    fields = {"where": words[1]}
+    fields.update(zip(words[2::2], words[3::2]))
+    return fields
+
+
 def wait_for_ready(process):
-    """The `ready <where> control <address>` line, or a failure saying what came instead."""
+    """The `ready` line's WHERE and control ADDRESS, or a failure saying what came instead."""
     selector = selectors.DefaultSelector()
     selector.register(process.stdout, selectors.EVENT_READ)
     seen = []
@@ -78,9 +89,9 @@ def wait_for_ready(process):
         if not line:
             break
         seen.append(line)
-        words = line.split()
-        if len(words) == 4 and words[0] == "ready" and words[2] == "control":
-            return words[1], words[3]
+        fields = ready_fields(line)
+        if fields and "control" in fields:
+            return fields["where"], fields["control"]
     process.kill()
     pytest.fail(f"simbalanza-cli gave no ready line: {seen!r}, exit {process.wait()}, "
                 f"stderr {process.stderr.read()!r}")
@@ -153,8 +164,19 @@ def test_a_stopped_scale_stays_silent_until_started(scale, host):
     scale.set_weight(grams=250)
     status, state = scale.call("POST", "/stop")
     assert status == 200 and state["running"] is False
-    assert ask(host) == b""
+    if TRANSPORT == "tcp":
+        # Stopped, the scale lets its host go; one it had not yet taken on is left waiting.
+        # Either way no reply comes, and the host connects again.
+        try:
+            assert ask(host) == b""
+        except serial.SerialException:
+            pass
+        host.close()
+    else:
+        assert ask(host) == b""
     scale.call("POST", "/start")
+    if TRANSPORT == "tcp":
+        host.open()  # the host connects again, as it would after a lost connection
     assert ask(host) == b"000.250\r"
     drain(host)  # the request sent while stopped may be answered now too
 

@@ -6,6 +6,8 @@
 
 namespace {
 
+using nlohmann::json;
+
 std::shared_ptr<const std::string> Shared(std::string message) {
     return std::make_shared<const std::string>(std::move(message));
 }
@@ -43,6 +45,11 @@ void LiveFeed::Add(std::shared_ptr<LiveClient> client) {
         Broadcast(FLastState);
     }
     if (!client->Send(FHello) || !client->Send(FLastState)) return;
+    for (const auto& message : FRecent)
+        if (!client->Send(message)) return;
+    json weights = json::array();
+    for (const WeightSample& sample : FWeights) weights.push_back({{"time", sample.time}, {"kg", sample.kg}});
+    if (!client->Send(Tagged(WeightsMessage(weights)))) return;
     FClients.push_back(std::move(client));
     CheckLater();
 }
@@ -72,8 +79,9 @@ std::size_t LiveFeed::Clients() {
 void LiveFeed::OnTraffic(const TrafficEvent& event) {
     // Kept while no tab is open: the next one shows it beside the display.
     if (event.kind != TrafficEvent::Kind::Request) FLink.lastSent = event.bytes;
-    if (FClients.empty()) return;
-    Broadcast(Tagged(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+    auto message = Tagged(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now()));
+    Remember(message);
+    if (!FClients.empty()) Broadcast(std::move(message));
     if (event.kind != TrafficEvent::Kind::Request) OnStateChanged();
 }
 
@@ -85,13 +93,15 @@ void LiveFeed::OnPort(const PortEvent& event) {
     case PortEvent::Kind::HostLeft: FLink.hostConnected = false; break;
     case PortEvent::Kind::HostRefused: break;
     }
-    if (!FClients.empty())
-        Broadcast(Tagged(PortMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now())));
+    auto message = Tagged(PortMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now()));
+    Remember(message);
+    if (!FClients.empty()) Broadcast(std::move(message));
     OnStateChanged();
 }
 
 void LiveFeed::OnStateChanged() {
-    if (FStatePending || FClients.empty()) return;
+    // Looked at with no tab open too: the weight's history is kept for the next.
+    if (FStatePending) return;
     FStatePending = true;
     // The first change after a quiet spell goes out at once, as the timer
     // is already past due; the ones after it wait for the pace.
@@ -105,7 +115,10 @@ void LiveFeed::OnStateChanged() {
 void LiveFeed::PushState() {
     FStatePending = false;
     FLastPush = std::chrono::steady_clock::now();
-    auto state = CurrentState();
+    const json now = FState();
+    SampleWeight(now);
+    if (FClients.empty()) return;
+    auto state = Tagged(StateMessage(now, FLink));
     if (FLastState && *state == *FLastState) return;
     FLastState = std::move(state);
     Broadcast(FLastState);
@@ -113,6 +126,24 @@ void LiveFeed::PushState() {
 
 std::shared_ptr<const std::string> LiveFeed::CurrentState() const {
     return Tagged(StateMessage(FState(), FLink));
+}
+
+void LiveFeed::Remember(std::shared_ptr<const std::string> message) {
+    FRecent.push_back(std::move(message));
+    while (FRecent.size() > FLimits.recentEvents) FRecent.pop_front();
+}
+
+void LiveFeed::SampleWeight(const json& state) {
+    const auto net = state.find("net");
+    if (net == state.end() || (!FWeights.empty() && FWeights.back().kg == *net)) return;
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    FWeights.push_back({now, *net});
+    // The sample before the span stays: the chart's line starts at its value.
+    while (FWeights.size() > FLimits.weightSamples ||
+           (FWeights.size() > 1 && FWeights[1].time < now - FLimits.weightSpan.count()))
+        FWeights.pop_front();
 }
 
 void LiveFeed::Broadcast(std::shared_ptr<const std::string> message) {

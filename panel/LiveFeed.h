@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,7 +19,9 @@
 // every open tab as JSON messages (LiveMessages.h). Traffic and port events
 // go out as they come; the state, read again from `state`, goes out at most
 // once per `statePace`, so a flood of requests costs one state per pace, and
-// whenever it differs at a look every `stateCheck`.
+// whenever it differs at a look every `stateCheck`. A tab opened late is told
+// the recent traffic (`recentEvents`) and the net weight of the last
+// `weightSpan` first, so that it shows what happened before it.
 // Main thread only, on the loop's thread.
 class LiveFeed final : public ScaleObserver {
 public:
@@ -52,6 +55,8 @@ private:
     void PushState();
     void CheckLater();
     std::shared_ptr<const std::string> CurrentState() const;
+    void Remember(std::shared_ptr<const std::string> message);
+    void SampleWeight(const nlohmann::json& state);
     std::shared_ptr<const std::string> Tagged(std::string message) const;
 
     StateSource FState;
@@ -67,4 +72,10 @@ private:
     std::chrono::steady_clock::time_point FLastPush{};
     LinkLamps FLink;
     std::vector<std::shared_ptr<LiveClient>> FClients;
+    std::deque<std::shared_ptr<const std::string>> FRecent;
+    struct WeightSample {
+        long long time;  // ms since the Unix epoch
+        nlohmann::json kg;
+    };
+    std::deque<WeightSample> FWeights;
 };

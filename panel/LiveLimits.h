@@ -19,4 +19,8 @@ struct LiveLimits {
     // A tab that answers no ping within this is dropped.
     std::chrono::milliseconds idle{30000};
     std::size_t incomingBytes = 4096;
+    // What a tab opened late is told of the past.
+    std::size_t recentEvents = 500;
+    std::chrono::milliseconds weightSpan{5 * 60 * 1000};
+    std::size_t weightSamples = 6000;
 };

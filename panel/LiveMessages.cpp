@@ -65,3 +65,5 @@ std::string PortMessage(const PortEvent& event, std::chrono::system_clock::time_
                  {"text", event.text},
                  {"time", WallMilliseconds(event.at, wallNow, steadyNow)}});
 }
+
+std::string WeightsMessage(const json& weights) { return Dump({{"type", "weights"}, {"weights", weights}}); }

@@ -13,6 +13,7 @@
 //   {"type":"state","state":{...},"link":{"lost":false,"host":false,"sent":"30 0d"}}
 //   {"type":"traffic","kind":"request","hex":"24 0d","time":1767000000123}
 //   {"type":"port","kind":"lost","text":"port lost: ttyUSB0","time":...}
+//   {"type":"weights","weights":[{"time":...,"kg":"1.234"},...]}  the net, oldest first
 // `time` is milliseconds since the Unix epoch, for the tab's clock; `sent`
 // is the last reply or unasked output in hex, null before the first.
 std::string HelloMessage(const nlohmann::json& choices);
@@ -24,5 +25,6 @@ struct LinkLamps {
 std::string StateMessage(const nlohmann::json& state, const LinkLamps& link);
 std::string TrafficMessage(const TrafficEvent& event, std::chrono::system_clock::time_point wallNow,
                            std::chrono::steady_clock::time_point steadyNow);
+std::string WeightsMessage(const nlohmann::json& weights);
 std::string PortMessage(const PortEvent& event, std::chrono::system_clock::time_point wallNow,
                         std::chrono::steady_clock::time_point steadyNow);

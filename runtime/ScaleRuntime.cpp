@@ -33,14 +33,17 @@ std::unique_ptr<Protocol> ScaleRuntime::NewProtocol() const {
 Outcome ScaleRuntime::Start() {
     if (FLink) return {};
     const LineSettings line = FState.Line();
-    const bool whole = FProtocol->InputFraming() == Protocol::Framing::WholeReads;
-    Link::Handlers handlers{[this](const std::string& delivery) { Deliver(delivery); },
+    FLines = LineCutter(FProtocol->InputFraming() == Protocol::Framing::WholeReads);
+    // Every read comes whole, so that the traffic shows each byte the host
+    // sent; the protocol's requests are cut from it here.
+    Link::Handlers handlers{[this](const std::string& read) { Deliver(read); },
                             [this](bool connected) {
+                                if (!connected) FLines.Clear();  // a line cut off by the loss is no request
                                 ReportPort({connected ? PortEvent::Kind::Back : PortEvent::Kind::Lost,
                                             (connected ? "port back: " : "port lost: ") + FWhere.portName, Now()});
                             }};
     try {
-        FLink = FLinks(FPort, FWhere.portName, whole, line, std::move(handlers));
+        FLink = FLinks(FPort, FWhere.portName, true, line, std::move(handlers));
     } catch (const ELinkOpen& e) {
         const PortError why = DescribePortError(e.SystemError());
         return {false, "can't open " + FWhere.portName + ": " + (FOpenReason ? FOpenReason(why) : why.text)};
@@ -73,21 +76,31 @@ KeyResult ScaleRuntime::PressKey(Key key, bool held) {
     return press.result;
 }
 
-void ScaleRuntime::Deliver(const std::string& request) {
+void ScaleRuntime::Deliver(const std::string& read) {
     if (!FLink) return;
     const TimePoint at = Now();
     if (!FAnswering) {
-        Traffic(TrafficEvent::Kind::Request, request, at);
+        FLines.Clear();
+        Traffic(TrafficEvent::Kind::Request, read, at);
         return;
     }
-    ++FRequests;
-    Sample(at);
-    std::string reply = FProtocol->Reply(request, FState.Weighing().Instrument(), at);
-    std::string out = reply.empty() ? std::string() : FStage ? FStage->Pass({TrafficEvent::Kind::Reply, reply}, at)
-                                                             : std::move(reply);
-    if (!out.empty()) FLink->Write(out);
-    Traffic(TrafficEvent::Kind::Request, request, at);
-    if (!out.empty()) {
+    // Replies are written first and told of after: observers never delay one.
+    std::vector<std::string> written;
+    FLines.Add(read, [&](const std::string& request) {
+        ++FRequests;
+        Sample(at);
+        std::string reply = FProtocol->Reply(request, FState.Weighing().Instrument(), at);
+        std::string out = reply.empty()  ? std::string()
+                          : FStage      ? FStage->Pass({TrafficEvent::Kind::Reply, reply}, at)
+                                        : std::move(reply);
+        if (!out.empty() && FLink) {
+            FLink->Write(out);
+            written.push_back(std::move(out));
+        }
+        return FLink != nullptr;
+    });
+    Traffic(TrafficEvent::Kind::Request, read, at);
+    for (const std::string& out : written) {
         ++FReplies;
         Traffic(TrafficEvent::Kind::Reply, out, Now());
     }

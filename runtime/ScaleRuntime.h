@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineCutter.h"
 #include "Link.h"
 #include "Outcome.h"
 #include "OutgoingStage.h"
@@ -44,6 +45,7 @@ public:
     struct Where {
         std::string portName;  // what the link opens
         std::string shown;     // what the user is told: a path, an address
+        std::string path = {};  // the link the user asked for to it (--virtual PATH), if any
     };
 
     // Stopped. Raises std::invalid_argument for a protocol nobody knows.
@@ -133,7 +135,8 @@ public:
     void StageChanged() const { DueChanged(); }
 
 private:
-    void Deliver(const std::string& request);
+    // One read from the port: logged whole, served whole or line by line.
+    void Deliver(const std::string& read);
     // Through the stage, then the link; observers hear of what went out.
     void Send(TrafficEvent::Kind kind, std::string bytes, TimePoint now);
     void Write(TrafficEvent::Kind kind, const std::string& bytes, bool continued = false);
@@ -159,4 +162,6 @@ private:
     OpenReason FOpenReason;
     LinkFactory FLinks;
     std::unique_ptr<Link> FLink;
+    // Cuts the protocol's requests from the port's whole reads.
+    LineCutter FLines{true};
 };

@@ -16,7 +16,7 @@ run_packages=(
 test_packages=(
   git libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev
   clang libclang-rt-14-dev
-  socat python3-serial python3-pytest xvfb xauth xdotool x11-utils imagemagick
+  socat python3-serial python3-pytest python3-pytest-xdist python3-venv python3-pip python3-setuptools xvfb xauth xdotool x11-utils imagemagick
   chromium chromium-driver python3-selenium
   g++-mingw-w64-x86-64 wine64 wine fonts-wine
   lintian appstream

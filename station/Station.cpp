@@ -32,7 +32,7 @@ Station::Port Station::MakePort(const Options& options, HostWatch& hosts) {
     if (options.mode == Options::Mode::Virtual) {
         made.pair = std::make_unique<VirtualPair>(options.virtualPath);
         made.port = made.pair.get();
-        made.where = {made.pair->HostEnd(), made.pair->HostEnd()};
+        made.where = {made.pair->HostEnd(), made.pair->HostEnd(), options.virtualPath};
     } else if (options.mode == Options::Mode::Tcp) {
         made.tcp = std::make_unique<TcpPort>(options.tcp.address, options.tcp.port,
                                              [&hosts](TcpPort::HostEvent kind, const std::string& event) {

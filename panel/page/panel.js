@@ -8,8 +8,10 @@ const $ = (id) => document.getElementById(id);
 // The scale's own paths: "" at the top, "/scales/NAME" for one of several.
 const Base = location.pathname.replace(/\/(index\.html)?$/, "");
 
-// Grams per unit, for entries in the scale's unit; the routes take grams or kg.
+// Grams per unit: the one conversion here, for the chart's history (kept in
+// kg); every weight shown comes from the scale in its unit at its division.
 const GramsPer = { kg: 1000, g: 1, lb: 453.59237, oz: 28.349523125 };
+const fromKilograms = (kg, unit) => (Number(kg) * 1000) / GramsPer[unit];
 const ChartSpan = 5 * 60 * 1000;
 const MaxRows = 2000;
 
@@ -20,7 +22,32 @@ let link = { lost: false, host: false, sent: null };
 
 function say(text) { $("message").textContent = text; }
 
-async function call(method, path, body) {
+// An error stands beside the control that caused it: in the control's row,
+// form or section, until that control next succeeds.
+function errorBeside(control) {
+  const box = control.closest("form, .row, section") || document.body;
+  let error = box.querySelector(":scope > .error");
+  if (!error) {
+    error = document.createElement("p");
+    error.className = "error";
+    error.setAttribute("role", "alert");
+    box.appendChild(error);
+  }
+  return error;
+}
+
+function tell(control, text) {
+  if (control) errorBeside(control).textContent = text;
+  else say(text);
+}
+
+// The scale's words for what HTTP refused, as a person would put them.
+function plainWords(status, error) {
+  if (status === 413) return "that is larger than 4 KiB";
+  return error;
+}
+
+async function call(method, path, body, control) {
   const options = { method, headers: {} };
   if (body !== undefined) {
     options.headers["Content-Type"] = "application/json";
@@ -30,56 +57,60 @@ async function call(method, path, body) {
     const response = await fetch(Base + path, options);
     const answer = await response.json();
     if (!response.ok) {
-      say(answer.error || response.statusText);
+      tell(control, plainWords(response.status, answer.error || response.statusText));
       return null;
     }
-    say("");
+    tell(control, "");
     return answer;
   } catch (error) {
-    say("the scale doesn't answer: " + error.message);
+    tell(control, "the scale doesn't answer: " + error.message);
     return null;
   }
 }
 
-const change = (fields) => call("PUT", "/state", fields);
+const change = (fields, control) => call("PUT", "/state", fields, control);
 
 // The slider sends while it moves: one request at a time, the latest last.
 let loadSending = false;
 let loadWanted = null;
-async function sendLoad(grams) {
-  loadWanted = grams;
+async function sendLoad(divisions) {
+  loadWanted = divisions;
   if (loadSending) return;
   loadSending = true;
   while (loadWanted !== null) {
     const next = loadWanted;
     loadWanted = null;
-    await change({ grams: next });
+    await change({ load: inUnitText(next * Number(state.division_shown)) }, $("load-slider"));
   }
   loadSending = false;
 }
 
-function unitGrams(text) {
-  const value = Number(String(text).replace(",", "."));
-  if (!Number.isFinite(value) || value < 0) return null;
-  return Math.round(value * GramsPer[state ? state.unit : "kg"]);
+// The slider moves in the scale's divisions, over the loads the scale takes.
+const decimals = () => (state.division_shown.split(".")[1] || "").length;
+const inUnitText = (value) => value.toFixed(decimals()) + " " + state.unit;
+
+function sliderDivisions(s) {
+  const capacity = Number(s.capacity_shown) * (s.protocol === "dollar" ? 1 : 2);
+  return Math.round(capacity / Number(s.division_shown));
 }
 
-const kilograms = (grams) => (grams / 1000).toFixed(3);
+// A number typed in the scale's unit, as the scale reads it ("5.025 lb"); the
+// scale says what is wrong with it.
+function entered(input) {
+  const text = input.value.trim().replace(",", ".");
+  return text === "" ? null : text + " " + state.unit;
+}
+
+const withUnit = (shown) => (shown === null ? "none" : shown + " " + state.unit);
 
 // ---- Showing the state ----
 
-function inUnit(kgText) {
-  if (kgText === null || kgText === undefined) return "";
-  const grams = Number(kgText) * 1000;
-  const unit = state.unit;
-  const digits = { kg: 3, g: 0, lb: 3, oz: 2 }[unit] ?? 3;
-  return (grams / GramsPer[unit]).toFixed(digits);
-}
-
+// A lamp is on, off, or unknown (null: the program is gone).
 function lamp(id, on) {
   const item = $("lamp-" + id);
-  item.classList.toggle("on", on);
-  item.setAttribute("aria-label", item.textContent + (on ? ": on" : ": off"));
+  item.classList.toggle("on", on === true);
+  item.classList.toggle("unknown", on === null);
+  item.setAttribute("aria-label", item.textContent + (on === null ? ": unknown" : on ? ": on" : ": off"));
 }
 
 function fillSelect(select, values, current) {
@@ -94,16 +125,19 @@ function showState() {
   const dollar = s.protocol === "dollar";
   // A text the host put on the display (MT-SICS D) stands where the weight would.
   const hostText = typeof s.display === "string";
-  $("display").textContent = hostText ? s.display : dollar ? s.text : s.shown;
-  $("display").classList.toggle("words", hostText);
-  $("display-unit").textContent = hostText || dollar ? "" : s.unit;
+  // Switched off or unplugged, the display says so rather than a weight.
+  const dark = !s.faults.powered ? "off" : !s.faults.plugged ? "unplugged" : null;
+  $("display").textContent = dark ?? (hostText ? s.display : dollar ? s.text : s.shown);
+  $("display").classList.toggle("words", hostText || dark !== null);
+  $("display-unit").textContent = hostText || dollar || dark ? "" : s.unit;
   // Under "$" the display is the reply; other protocols answer by command.
-  $("host-text-label").textContent = dollar ? "The display, and the text a host gets:" : "The last the host got:";
+  $("host-text-label").textContent = dollar ? "The display, and the text a host gets:" : "Last sent to the host:";
   $("host-text").textContent = dollar ? s.text : (link.sent === null ? "nothing yet" : readable(hexBytes(link.sent)));
-  $("where").textContent = s.where;
-  $("gross").textContent = inUnit(s.gross) + " " + s.unit;
-  $("net").textContent = inUnit(s.net) + " " + s.unit;
-  $("tare").textContent = s.tare === null ? "none" : inUnit(s.tare) + " " + s.unit;
+  // The name the user gave first; the device behind it after.
+  $("where").textContent = s.path ? s.path + " (" + s.where + ")" : s.where;
+  $("gross").textContent = withUnit(s.gross_shown);
+  $("net").textContent = withUnit(s.net_shown);
+  $("tare").textContent = withUnit(s.tare_shown);
   $("unit").textContent = s.unit;
   $("protocol-now").textContent = s.protocol;
   $("line-now").textContent = s.line;
@@ -120,16 +154,21 @@ function showState() {
   lamp("underload", s.underload);
   lamp("running", s.running);
   lamp("host", link.host);
-  lamp("lost", link.lost);
+  lamp("lost", link.lost || !s.faults.plugged);
   $("start").disabled = s.running;
   $("stop").disabled = !s.running;
 
   const slider = $("load-slider");
-  if (s.maxGrams !== undefined) slider.max = s.maxGrams;
+  slider.max = sliderDivisions(s);
   // Not under the user's hand: it would jump back while they drag it.
-  if (document.activeElement !== slider && !loadSending) slider.value = s.grams;
-  slider.setAttribute("aria-valuetext", inUnit(s.load) + " " + s.unit);
-  if (document.activeElement !== $("load-entry")) $("load-entry").value = inUnit(s.load);
+  if (document.activeElement !== slider && !loadSending)
+    slider.value = Math.round(Number(s.load_shown) / Number(s.division_shown));
+  slider.setAttribute("aria-valuetext", withUnit(s.load_shown));
+  $("slider-unit").textContent = s.unit;
+  $("slider-reading").textContent = withUnit(s.load_shown);
+  if (document.activeElement !== $("load-entry")) $("load-entry").value = s.load_shown;
+  $("load-entry").step = s.division_shown;
+  $("preset-entry").step = s.division_shown;
 
   if (document.activeElement !== $("motion")) $("motion").value = s.motion;
   if (document.activeElement !== $("separator")) $("separator").value = s.separator;
@@ -140,7 +179,7 @@ function showState() {
   fillSelect($("framing"), choices.framings, framing);
 
   showArticle(s.article);
-  sample(Number(s.net));
+  sample(s.net);
   showScenario(s.scenario);
   showFaults(s.faults);
 }
@@ -197,8 +236,8 @@ function faultFields() {
   return fields;
 }
 
-async function setFaults(fields) {
-  if (await call("PUT", "/faults", fields)) editFaults(false);
+async function setFaults(fields, control) {
+  if (await call("PUT", "/faults", fields, control)) editFaults(false);
 }
 
 async function clearFaults() {
@@ -210,17 +249,18 @@ async function clearFaults() {
 
 function unplug() {
   const text = $("unplug-seconds").value.trim();
-  return call("POST", "/unplug", text === "" ? {} : { seconds: Number(text) });
+  return call("POST", "/unplug", text === "" ? {} : { seconds: Number(text) }, $("unplug"));
 }
 
 // ---- The chart of the weight ----
 
-const samples = [];
+// The net in kg, as the scale keeps its history; drawn in the unit shown.
+let samples = [];
 
-function sample(kg) {
-  const now = Date.now();
-  samples.push({ at: now, kg });
-  while (samples.length > 2 && samples[0].at < now - ChartSpan) samples.shift();
+function sample(kg, at = Date.now()) {
+  if (samples.length > 0 && samples[samples.length - 1].kg === kg) return drawChart();
+  samples.push({ at, kg });
+  while (samples.length > 2 && samples[1].at < at - ChartSpan) samples.shift();
   drawChart();
 }
 
@@ -241,31 +281,38 @@ function drawChart() {
   g.fillStyle = style.getPropertyValue("--muted");
   g.strokeStyle = style.getPropertyValue("--rule");
   const now = Date.now();
-  const top = Math.max(0.001, ...samples.map((s) => s.kg));
-  const bottom = Math.min(0, ...samples.map((s) => s.kg));
+  const unit = state ? state.unit : "kg";
+  const division = state ? Number(state.division_shown) : 0.001;
+  const values = samples.map((s) => ({ at: s.at, v: fromKilograms(s.kg, unit) }));
+  const top = Math.max(division, ...values.map((s) => s.v));
+  const bottom = Math.min(0, ...values.map((s) => s.v));
   const x = (at) => 40 + ((at - (now - ChartSpan)) / ChartSpan) * (width - 48);
-  const y = (kg) => 8 + (1 - (kg - bottom) / (top - bottom)) * (height - 28);
+  const y = (v) => 8 + (1 - (v - bottom) / (top - bottom)) * (height - 28);
+  const digits = state ? decimals() : 3;
+  const label = (v) => (Math.round(v / division) * division).toFixed(digits);
   g.beginPath();
   g.moveTo(40, y(bottom));
   g.lineTo(width - 8, y(bottom));
   g.stroke();
-  g.fillText(top.toFixed(3), 2, y(top) + 4);
-  g.fillText(bottom.toFixed(3), 2, y(bottom) + 4);
+  g.fillText(label(top) + " " + unit, 2, y(top) + 4);
+  g.fillText(label(bottom) + " " + unit, 2, y(bottom) + 4);
+  $("chart").setAttribute("aria-label", "Net weight in " + unit + ", the last five minutes");
   g.fillText("−5 min", 40, height - 4);
   g.fillText("now", width - 30, height - 4);
-  if (samples.length === 0) return;
+  if (values.length === 0) return;
   g.strokeStyle = style.getPropertyValue("--accent");
   g.lineWidth = 2;
   g.beginPath();
   // A step line: the weight holds until the next change.
-  samples.forEach((s, i) => {
-    if (i === 0) g.moveTo(x(s.at), y(s.kg));
+  values.forEach((s, i) => {
+    const at = Math.max(s.at, now - ChartSpan);
+    if (i === 0) g.moveTo(x(at), y(s.v));
     else {
-      g.lineTo(x(s.at), y(samples[i - 1].kg));
-      g.lineTo(x(s.at), y(s.kg));
+      g.lineTo(x(at), y(values[i - 1].v));
+      g.lineTo(x(at), y(s.v));
     }
   });
-  g.lineTo(x(now), y(samples[samples.length - 1].kg));
+  g.lineTo(x(now), y(values[values.length - 1].v));
   g.stroke();
 }
 
@@ -279,9 +326,15 @@ let stepsShown = 0;
 
 async function loadScenario(file) {
   if (!file) return;
+  const control = $("scenario-file");
+  const kept = scenarioLoaded ? "; the scenario loaded before stays" : "";
   const text = await file.text();
-  const answer = await call("PUT", "/scenario", { name: file.name, text });
+  // The scale takes 4 KiB at most: the file, its name and their quoting.
+  const body = { name: file.name, text };
+  if (new Blob([JSON.stringify(body)]).size > 4096) return tell(control, "the file is larger than 4 KiB" + kept);
+  const answer = await call("PUT", "/scenario", body, control);
   if (answer) showSteps(answer);
+  else if (kept) errorBeside(control).textContent += kept;
 }
 
 // The answer to the load and the feed's news of it both come: the list is
@@ -444,11 +497,20 @@ function feedStatus(text, ok) {
 
 function connect() {
   const socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + Base + "/live");
-  socket.onopen = () => feedStatus("live", true);
+  socket.onopen = () => {
+    feedStatus("live", true);
+    showLive();
+  };
   socket.onmessage = (event) => {
     const message = JSON.parse(event.data);
     switch (message.type) {
-    case "hello": choices = message.choices; break;
+    case "hello":
+      choices = message.choices;
+      // The recent traffic follows: what this tab showed before is in it.
+      rows = [];
+      pending = [];
+      renderAll();
+      break;
     case "state":
       state = message.state;
       link = message.link;
@@ -456,63 +518,113 @@ function connect() {
       break;
     case "traffic": addTraffic(message); break;
     case "port": addTraffic({ time: message.time, kind: "port", text: message.text, hex: "" }); break;
+    case "weights":
+      // What the scale weighed before this tab: it comes first, the state after it.
+      samples = [];
+      for (const w of message.weights) sample(w.kg, w.time);
+      if (state) sample(state.net);
+      break;
     }
   };
   socket.onclose = (event) => {
     const full = event.code === 1013;
-    feedStatus(full ? "not live: " + event.reason : "not live: reconnecting", false);
+    feedStatus(full ? "not live: " + event.reason : "not live: the program has ended or can't be reached; reconnecting", false);
+    if (!full) showEnded();
     setTimeout(connect, full ? 5000 : 1000);
   };
 }
 
 // ---- Wiring the controls ----
 
+// A list takes effect when its choice is made: a click, Enter, or leaving
+// it; not at every arrow key on the way to it.
+function onCommit(select, act) {
+  let keyed = false;
+  let committed = select.value;
+  const commit = () => {
+    keyed = false;
+    if (select.value !== committed) {
+      committed = select.value;
+      act(select);
+    }
+  };
+  select.addEventListener("focus", () => { committed = select.value; });
+  select.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") commit();
+    else if (e.key.startsWith("Arrow") || e.key.startsWith("Page") || e.key === "Home" || e.key === "End" ||
+      e.key.length === 1) keyed = true;
+  });
+  select.addEventListener("change", () => { if (!keyed) commit(); });
+  select.addEventListener("blur", commit);
+}
+
+// When the program has ended nothing here can act on it, and no lamp knows.
+// The traffic view stays usable: what came before the end can still be read
+// and downloaded.
+function showEnded() {
+  const controls = "button:enabled, input:enabled, select:enabled";
+  for (const control of document.querySelectorAll(`header :is(${controls}), main > :not(.traffic) :is(${controls})`)) {
+    control.disabled = true;
+    control.dataset.ended = "";
+  }
+  for (const item of document.querySelectorAll(".lamps li")) lamp(item.id.replace("lamp-", ""), null);
+  $("display").textContent = "------";
+  $("display-unit").textContent = "";
+}
+
+function showLive() {
+  for (const control of document.querySelectorAll("[data-ended]")) {
+    control.disabled = false;
+    delete control.dataset.ended;
+  }
+}
+
 function wire() {
-  $("start").addEventListener("click", () => call("POST", "/start"));
-  $("stop").addEventListener("click", () => call("POST", "/stop"));
+  $("start").addEventListener("click", (e) => call("POST", "/start", undefined, e.target));
+  $("stop").addEventListener("click", (e) => call("POST", "/stop", undefined, e.target));
   $("load-slider").addEventListener("input", (e) => sendLoad(Number(e.target.value)));
   $("load-form").addEventListener("submit", (e) => {
     e.preventDefault();
-    const grams = unitGrams($("load-entry").value);
-    if (grams === null) return say("give the load as a number");
-    change({ grams });
+    const load = entered($("load-entry"));
+    if (load === null) return tell($("load-entry"), "give the load as a number in " + state.unit);
+    change({ load }, $("load-entry"));
   });
-  $("tare").addEventListener("click", () => change({ tare: true }));
-  $("tare-clear").addEventListener("click", () => change({ tare: false }));
-  $("zero").addEventListener("click", () => change({ zero: true }));
+  $("tare").addEventListener("click", (e) => change({ tare: true }, e.target));
+  $("tare-clear").addEventListener("click", (e) => change({ tare: false }, e.target));
+  $("zero").addEventListener("click", (e) => change({ zero: true }, e.target));
   $("preset-form").addEventListener("submit", (e) => {
     e.preventDefault();
-    const grams = unitGrams($("preset-entry").value);
-    if (grams === null) return say("give the tare as a number");
-    change({ tare: kilograms(grams) });
+    const tare = entered($("preset-entry"));
+    if (tare === null) return tell($("preset-entry"), "give the tare as a number in " + state.unit);
+    change({ tare }, $("preset-entry"));
   });
-  $("motion").addEventListener("change", (e) => change({ motion: e.target.value }));
-  $("unit-choice").addEventListener("change", (e) => change({ unit: e.target.value }));
-  $("separator").addEventListener("change", (e) => change({ separator: e.target.value }));
-  $("protocol").addEventListener("change", (e) => change({ protocol: e.target.value }));
+  onCommit($("motion"), (select) => change({ motion: select.value }, select));
+  onCommit($("unit-choice"), (select) => change({ unit: select.value }, select));
+  onCommit($("separator"), (select) => change({ separator: select.value }, select));
+  onCommit($("protocol"), (select) => change({ protocol: select.value }, select));
   $("line-form").addEventListener("submit", (e) => {
     e.preventDefault();
-    change({ line: $("speed").value + "," + $("framing").value });
+    change({ line: $("speed").value + "," + $("framing").value }, $("speed"));
   });
-  $("line-default").addEventListener("click", () => change({ line: "default" }));
+  $("line-default").addEventListener("click", (e) => change({ line: "default" }, e.target));
 
   $("faults-form").addEventListener("input", () => editFaults(true));
   $("faults-form").addEventListener("submit", (e) => {
     e.preventDefault();
-    setFaults(faultFields());
+    setFaults(faultFields(), $("faults-form"));
   });
   $("faults-clear").addEventListener("click", clearFaults);
-  $("power").addEventListener("click", () => call("PUT", "/faults", { powered: !state.faults.powered }));
+  $("power").addEventListener("click", (e) => call("PUT", "/faults", { powered: !state.faults.powered }, e.target));
   $("unplug").addEventListener("click", unplug);
-  $("plug").addEventListener("click", () => call("POST", "/plug"));
+  $("plug").addEventListener("click", (e) => call("POST", "/plug", undefined, e.target));
 
   $("scenario-file").addEventListener("change", async (e) => {
     await loadScenario(e.target.files[0]);
     // So that choosing the same file again, changed or not, loads it again.
     e.target.value = "";
   });
-  $("scenario-play").addEventListener("click", () => call("POST", "/scenario/play"));
-  $("scenario-pause").addEventListener("click", () => call("POST", "/scenario/pause"));
+  $("scenario-play").addEventListener("click", (e) => call("POST", "/scenario/play", undefined, e.target));
+  $("scenario-pause").addEventListener("click", (e) => call("POST", "/scenario/pause", undefined, e.target));
 
   $("pause").addEventListener("click", (e) => {
     paused = !paused;

@@ -105,7 +105,8 @@ void SysfsDeviceMap::AddDevicePorts(std::vector<Port>& ports) const {
         const bool hasDevice = fs::is_symlink(entry->path() / "device", linkError);
         if (!hasDevice && !IsNullModemPort(name)) continue;  // consoles, ptmx, virtual terminals
         if (hasDevice && !HasUart(entry->path(), name)) continue;
-        ports.push_back({(classTty / sysfsName).string(), name});
+        // Named by its device node, as a user knows it (/dev/ttyS0).
+        ports.push_back({(fs::path(FRoots.dev) / name).string(), name});
     }
 }
 

@@ -22,7 +22,7 @@ struct SystemRoots {
 //  - pseudo-terminals <dev>/pts/N that are no process's controlling terminal
 //    (the free ends of virtual pairs), each listed under the name of a link
 //    directly in <dev> that points at it when there is one.
-// Value names are device paths; data is the port name under <dev>, which the
+// Value names are device nodes (<dev>/ttyS0, <dev>/pts/3); data is the port name under <dev>, which the
 // serial link opens as "/dev/" + name. The order is the natural order of the
 // port names.
 class SysfsDeviceMap final : public DeviceMap {

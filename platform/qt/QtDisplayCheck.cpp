@@ -32,5 +32,6 @@ QtDisplayCheck::~QtDisplayCheck() {
 std::string NoDisplayMessage(const std::string& program, const std::string& why) {
     return program + ": no display found (" + why + ").\n" +
            "The window needs a graphical desktop: start it from one, over ssh -X, or under xvfb-run.\n" +
-           "On a machine without a display, use the command-line program instead: simbalanza-cli --help\n";
+           "On a machine without a display, use the command-line program instead: simbalanza-cli --help\n"
+           "(from a clone of the sources, scripts/run.sh cli --help builds and runs simbalanza-cli)\n";
 }

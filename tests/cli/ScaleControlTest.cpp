@@ -160,6 +160,7 @@ TEST_F(SessionFixture, TheStateHasEveryField) {
                                                {"separator", "point"},
                                                {"running", true},
                                                {"where", "/dev/ttyX"},
+                                               {"path", nullptr},
                                                {"requests", 0},
                                                {"replies", 0},
                                                {"protocol", "dollar"},
@@ -170,6 +171,10 @@ TEST_F(SessionFixture, TheStateHasEveryField) {
                                                {"gross", "1.234"},
                                                {"net", "1.234"},
                                                {"shown", "1.234"},
+                                               {"load_shown", "1.234"},
+                                               {"gross_shown", "1.234"},
+                                               {"net_shown", "1.234"},
+                                               {"tare_shown", nullptr},
                                                {"unit", "kg"},
                                                {"motion", "auto"},
                                                {"stable", true},
@@ -180,6 +185,24 @@ TEST_F(SessionFixture, TheStateHasEveryField) {
                                                {"division_shown", "0.001"},
                                                {"display", nullptr},
                                                {"key_mode", 1}}));
+}
+
+// What a person reads is in the scale's unit at its division: on a 220 g by
+// 0.1 mg balance the kg fields' three decimals hide what the shown ones keep.
+TEST(ScaleControl, TheStatusLineGivesTheWeightsAsTheScaleShowsThem) {
+    QuietPort port;
+    RuntimeSettings balance;
+    balance.protocol = "sics";
+    balance.scale.unit = Unit::g;
+    balance.scale.capacity = 220 * NanogramsPer(Unit::g);
+    balance.scale.division = {1, 4};
+    ScaleRuntime runtime{port, {"ttyX", "/dev/ttyX"}, balance};
+    ScaleControl session{runtime};
+    ASSERT_EQ(session.Execute("load 12.3456 g").rfind("ok ", 0), 0u);
+    const std::string line = session.Execute("tare 1.5 g");
+    for (const char* field : {" load=0.012 ", " shown=10.8456 ", " load_shown=12.3456 ", " gross_shown=12.3456 ",
+                              " net_shown=10.8456 ", " tare_shown=1.5000 ", " unit=g "})
+        EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
 }
 
 }  // namespace

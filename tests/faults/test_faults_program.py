@@ -6,6 +6,7 @@ counts are the same on every run and the bounds only guard the sampling.
 
 import json
 import os
+import re
 import selectors
 import socket
 import statistics
@@ -470,3 +471,26 @@ def test_unplug_on_a_port_neither_answers_nor_reads(program):
     finally:
         os.close(ours)
         os.close(theirs)
+
+
+@pytest.mark.parametrize("log, event", [
+    (("--log",), r"\d+ unplugged for 0\.2 s"),
+    ((), r"unplugged for 0\.2 s"),
+])
+def test_the_text_logs_events_carry_their_time_beside_every_byte_the_host_sent(program, link_path, log, event):
+    scale = program("--virtual", link_path, "--protocol", "sics", *log)
+    with open_host(link_path, timeout=1) as host:
+        # Line ends of either kind: the log shows each byte, whatever cuts the requests.
+        for sent in (b"S\r\n", b"S\n", b"\r"):
+            host.write(sent)
+        assert host.read_until(b"\n").endswith(b"kg\r\n")
+        assert host.read_until(b"\n").endswith(b"kg\r\n")
+    scale.command("unplug 0.2")
+    deadline = time.monotonic() + 5
+    while not Path(link_path).exists() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    lines = scale.stop().splitlines()
+    assert any(re.fullmatch(event, line) for line in lines), lines
+    if log:
+        received = [line.split(" | ")[0].split(" ", 2)[2] for line in lines if " rx " in line]
+        assert "".join(received) == "S<CR><LF>S<LF><CR>", lines

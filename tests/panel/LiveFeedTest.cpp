@@ -38,12 +38,40 @@ TEST_F(LiveFeedTest, ATabIsToldTheChoicesAndTheStateFirst) {
     Feed();
     state = {{"grams", 1250}};
     const auto tab = Tab();
-    ASSERT_EQ(tab->messages.size(), 2u);
+    ASSERT_EQ(tab->messages.size(), 3u);
     EXPECT_EQ(tab->messages[0], json({{"type", "hello"}, {"choices", {{"protocols", {"dollar", "sics"}}}}}));
     EXPECT_EQ(tab->messages[1],
               json({{"type", "state"},
                     {"state", {{"grams", 1250}}},
                     {"link", {{"lost", false}, {"host", false}, {"sent", nullptr}}}}));
+    EXPECT_EQ(tab->messages[2], json({{"type", "weights"}, {"weights", json::array()}}));
+}
+
+// A tab opened late shows what happened before it: the last events, as many
+// as the feed keeps, and each change of the net weight, none twice.
+TEST_F(LiveFeedTest, ALateTabIsToldTheRecentTrafficAndTheWeightsBeforeIt) {
+    LiveLimits limits;
+    limits.recentEvents = 3;
+    limits.statePace = std::chrono::milliseconds(1);
+    feed = std::make_unique<LiveFeed>(io, [this] { return state; }, json::object(), limits);
+    for (const char* net : {"0.000", "1.250", "1.250", "2.000"}) {
+        state = {{"net", net}};
+        feed->OnStateChanged();
+        RunFor(std::chrono::milliseconds(20));
+    }
+    for (const char* request : {"a", "b", "c", "d"}) feed->OnTraffic({TrafficEvent::Kind::Request, request, Clock::now()});
+    feed->OnPort({PortEvent::Kind::Lost, "port lost: ttyS0", Clock::now()});
+    const auto tab = Tab();
+    const auto traffic = tab->OfType("traffic");
+    ASSERT_EQ(traffic.size(), 2u);
+    EXPECT_EQ(traffic[0]["hex"], "63");
+    EXPECT_EQ(traffic[1]["hex"], "64");
+    EXPECT_EQ(tab->OfType("port").at(0)["text"], "port lost: ttyS0");
+    std::vector<std::string> nets;
+    const auto weights = tab->OfType("weights");
+    ASSERT_EQ(weights.size(), 1u);
+    for (const json& sample : weights[0]["weights"]) nets.push_back(sample["kg"]);
+    EXPECT_EQ(nets, (std::vector<std::string>{"0.000", "1.250", "2.000"}));
 }
 
 TEST_F(LiveFeedTest, TrafficGoesToEveryTabAsItComesInHex) {

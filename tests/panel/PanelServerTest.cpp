@@ -119,6 +119,9 @@ TEST_F(PanelServerTest, ATabJoinsTheFeedAndHearsTheScale) {
     const auto state = tab.Next();
     ASSERT_TRUE(state);
     EXPECT_EQ(json::parse(*state)["state"], OnLoop([this] { return control.State(); }));
+    const auto history = tab.Next();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(json::parse(*history)["type"], "weights");
 
     OnLoop([this] {
         feed->OnTraffic({TrafficEvent::Kind::Request, "$", std::chrono::steady_clock::now()});

@@ -174,7 +174,7 @@ TEST(ScaleRuntime, EveryOutgoingByteStringPassesTheStageAndOnlyWhatItLetsOutIsWr
         {"in pieces", TestStage::Mode::Split, "dollar", "$", {"reply 001.500\r"}, {"request $", "reply 0", "reply 01.500\r"}, 1},
         {"unasked output", TestStage::Mode::Garble, "sics", "SIR\r\n",
          {"reply S S      1.500 kg\r\n", "unasked S S      1.500 kg\r\n"},
-         {"request SIR", "reply ?S S      1.500 kg\r\n", "unasked ?S S      1.500 kg\r\n"}, 1},
+         {"request SIR\r\n", "reply ?S S      1.500 kg\r\n", "unasked ?S S      1.500 kg\r\n"}, 1},
     };
     // One pair for every case: the Windows harness maps only two per run.
     PtyPair pty;
@@ -224,10 +224,16 @@ TEST(ScaleRuntime, AScaleThatDoesntAnswerReadsButLetsNoRequestChangeIt) {
     ASSERT_TRUE(runtime.Start().ok);
     runtime.SetAnswering(false);
     pty.Send("T\r\nSIR\r\n");
-    ASSERT_TRUE(PlayUntil(runtime, [&] { return listener.heard.size() == 2; }));
+    // Every byte heard, line ends included, in as many reads as it came.
+    const auto heard = [&] {
+        std::string all;
+        for (const std::string& event : listener.heard) all += event.substr(event.find(' ') + 1);
+        return all;
+    };
+    ASSERT_TRUE(PlayUntil(runtime, [&] { return heard() == "T\r\nSIR\r\n"; }));
     PlayFor(runtime, 150ms);
     EXPECT_EQ(pty.Receive(100ms, 200ms), "");
-    EXPECT_EQ(listener.heard, (std::vector<std::string>{"request T", "request SIR"}));
+    for (const std::string& event : listener.heard) EXPECT_EQ(event.rfind("request ", 0), 0u) << event;
     EXPECT_FALSE(runtime.State().Weighing().Instrument().TareActive());
     EXPECT_FALSE(runtime.NextDue().has_value());
 
@@ -410,3 +416,28 @@ TEST(ScaleRuntime, TheSeparatorItCarriesReachesTheHostAndLeavesTheWindowsAlone) 
 }
 
 }  // namespace
+
+// The traffic is the bytes the host sent, line ends included, however the
+// protocol cuts them into requests; a line not yet ended is heard at once.
+TEST(ScaleRuntime, EveryByteAHostSentIsHeardLineEndsIncluded) {
+    const struct {
+        const char* protocol;
+        std::string sent;
+        std::size_t replies;
+    } cases[] = {{"sics", "S\r\n", 1}, {"sics", "S\r", 1}, {"sics", "S\n", 0}, {"dollar", "$\r\n", 1}};
+    PtyPair pty;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + c.sent);
+        ScaleRuntime runtime(SystemSerialPort(), {pty.PortName(), pty.DevicePath()}, Holding(1500, c.protocol));
+        Listener listener;
+        runtime.AddObserver(listener);
+        ASSERT_TRUE(runtime.Start().ok);
+        pty.Send(c.sent);
+        ASSERT_TRUE(PlayUntil(runtime, [&] { return !listener.heard.empty(); }));
+        EXPECT_EQ(listener.heard[0], "request " + c.sent);
+        PlayFor(runtime, 100ms);
+        EXPECT_EQ(runtime.Replies(), c.replies);
+        runtime.Stop();
+        pty.Receive(20ms, 100ms);
+    }
+}

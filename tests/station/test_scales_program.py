@@ -3,6 +3,7 @@ control interface see it. Every wait is bounded."""
 
 import json
 import os
+import re
 import resource
 import selectors
 import socket
@@ -163,7 +164,7 @@ def test_every_scale_answers_its_own_host_and_stdin_addresses_each_by_name(scale
     assert run.say("nope: status") == ["error: no scale is called nope"]
     log = run.stop()
     assert "lane2: " in log and " rx $ | 24" in log, log
-    assert "bridge: tcp: host" in log, log
+    assert re.search(r"^bridge: \d+ tcp: host", log, re.M), log  # events with their time, as the traffic
 
 
 def test_the_control_interface_lists_and_addresses_each_scale(scales, tmp_path):

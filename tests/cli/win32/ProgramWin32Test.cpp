@@ -249,7 +249,7 @@ TEST_F(ProgramWin32, OneTcpHostAtATimeAndTheLog) {
         TcpHost first(*where);
         ASSERT_TRUE(first.Connected());
         EXPECT_EQ(first.Ask("$"), "002.250\r");
-        EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""), std::regex(R"(tcp: host 127\.0\.0\.1:\d+ connected)")));
+        EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""), std::regex(R"(\d+ tcp: host 127\.0\.0\.1:\d+ connected)")));
         EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""), std::regex(R"(\d+ rx \$ \| 24)")));
         EXPECT_TRUE(std::regex_match(cli.ErrorLine().value_or(""),
                                      std::regex(R"(\d+ tx 002\.250<CR> \| 30 30 32 2e 32 35 30 0d)")));

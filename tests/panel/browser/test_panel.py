@@ -57,7 +57,7 @@ class Scale:
 
 
 def start_program(*args, env=None):
-    where = [] if "--tcp" in args else ["--virtual"]
+    where = [] if "--tcp" in args or "--virtual" in args else ["--virtual"]
     process = subprocess.Popen([PROGRAM, *where, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, env=env)
     selector = selectors.DefaultSelector()
@@ -191,7 +191,7 @@ def test_the_page_shows_what_the_host_got_spaces_and_all(browser, scale, host):
     shown = "S S      1.250 kg<CR><LF>"
     wait_for(lambda: traffic_texts(browser)[1:] == [shown], "the reply's row")
     wait_for(lambda: text_of(browser, "host-text") == shown, "the last reply beside the display")
-    assert text_of(browser, "host-text-label") == "The last the host got:"
+    assert text_of(browser, "host-text-label") == "Last sent to the host:"
 
 
 @pytest.mark.parametrize("scale", [("--protocol", "sics")], indirect=True)

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "linux/SysfsDeviceMap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -119,7 +120,11 @@ std::string Expand(std::string text, const SystemTree& tree) {
     return text;
 }
 
-std::string Tty(const std::string& name) { return "{sys}/class/tty/" + name; }
+// A port's device node, from its name under class/tty ('!' for a folder's '/').
+std::string Tty(std::string name) {
+    std::replace(name.begin(), name.end(), '!', '/');
+    return "{dev}/" + name;
+}
 
 const UartProbeResult k16550A{0, PORT_16550A};
 const UartProbeResult kNoUart{0, PORT_UNKNOWN};
