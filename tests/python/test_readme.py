@@ -20,7 +20,7 @@ def blocks(language):
 
 def test_the_command_line_scale_answers_the_host_as_shown(tmp_path):
     scale, host = blocks("sh")[:2]
-    command = scale.splitlines()[0].replace("scripts/run.sh cli", PROGRAM).replace("/tmp/", f"{tmp_path}/")
+    command = scale.splitlines()[0].replace("/tmp/", f"{tmp_path}/").replace("scripts/run.sh cli", PROGRAM)
     shown_ready = scale.splitlines()[1]
     process = subprocess.Popen(command.split(), stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                start_new_session=True)
