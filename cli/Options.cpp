@@ -5,6 +5,7 @@
 #include "MassText.h"
 #include "LineText.h"
 #include "ListenAddress.h"
+#include "ProtocolCheck.h"
 #include "MatchRules.h"
 #include "RecordingReader.h"
 #include "ProtocolNames.h"
@@ -108,7 +109,8 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--weight", std::string("a weight of ") + WeightRange},
     {"--separator", SeparatorChoices},
     {"--log-format", "text or json"},
-    {"--protocol", "a protocol name"},
+    {"--protocol", "a protocol name or the path of a protocol file (.toml)"},
+    {"--check-protocol", "the path of a protocol file (.toml)"},
     {"--line", "SPEED[,FRAMING] like 9600,7E1"},
     {"--scenario", "a file of timed commands"},
     {"--scales", "a TOML file of [[scale]] tables"},
@@ -132,7 +134,7 @@ std::string Shown(const std::string& value) { return ReadableBytes(value); }
 std::string ProtocolsTable() {
     std::string rows;
     for (const ProtocolEntry& entry : Protocols())
-        rows += "\n  " + LeftAligned(std::string(entry.name), 9) + LeftAligned(LineText(entry.DefaultLine()), 10) +
+        rows += "\n  " + LeftAligned(std::string(entry.name), 14) + LeftAligned(LineText(entry.DefaultLine()), 10) +
                 std::string(entry.help);
     return rows + "\n";
 }
@@ -178,6 +180,7 @@ namespace {
 // The options' texts as given; each reader below checks its own.
 struct Given {
     bool listPorts = false, logTraffic = false, quitOnEof = false, panel = false, replayLoop = false;
+    std::string checkProtocol;
     std::string port, virtualPath, scales, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit,
         capacity, division, seed, tap, record, replay, replayTiming, replayMatch, replayRepeat;
     std::vector<std::string> sets;
@@ -204,7 +207,11 @@ void Declare(CLI::App& app, Given& given) {
                    "Run every scale of FILE, a TOML file of [[scale]] tables whose keys are these options' names")
         ->type_name("FILE");
     app.add_flag("--list-ports", given.listPorts, "Print the ports the window would offer (name, tab, device) and end");
-    app.add_option("--protocol", given.protocol, "The protocol to speak (default dollar; see below)")->type_name("NAME");
+    app.add_option("--protocol", given.protocol, "The protocol to speak (default dollar; see below), or FILE.toml to load one")
+        ->type_name("NAME|FILE");
+    app.add_option("--check-protocol", given.checkProtocol,
+                   "Read a protocol file and print every fault with its line, or its requests and sample replies, and end")
+        ->type_name("FILE");
     app.add_option("--line", given.line, "The line, over the protocol's own (9600,7E1; a speed alone keeps the framing)")
         ->type_name("SPEED[,FRAMING]");
     app.add_option("--weight", given.weight, "The load, 0 to 15.000 under dollar, else to twice the capacity (default 0.000)")
@@ -255,7 +262,8 @@ constexpr const char* PerScale[] = {"--protocol", "--line",      "--weight", "--
 
 std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
     const int modes = static_cast<int>(app.count("--port") > 0) + static_cast<int>(app.count("--virtual") > 0) +
-                      static_cast<int>(app.count("--tcp") > 0) + static_cast<int>(app.count("--list-ports") > 0);
+                      static_cast<int>(app.count("--tcp") > 0) + static_cast<int>(app.count("--list-ports") > 0) +
+                      static_cast<int>(app.count("--check-protocol") > 0);
     if (app.count("--scales")) {
         if (modes) return usage("--scales: leave out --port, --virtual, --tcp and --list-ports: the file gives each scale its port");
         if (given.scales.empty()) return usage("--scales: needs a file");
@@ -268,7 +276,7 @@ std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& op
         options.scalesFile = given.scales;
         return std::nullopt;
     }
-    if (modes != 1) return usage("give one of --port, --virtual, --tcp or --list-ports");
+    if (modes != 1) return usage("give one of --port, --virtual, --tcp, --list-ports or --check-protocol");
     if (app.count("--port")) {
         if (given.port.empty()) return usage("--port: needs a port name");
         options.mode = Options::Mode::Port;
@@ -279,18 +287,58 @@ std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& op
     } else if (app.count("--tcp")) {
         options.mode = Options::Mode::Tcp;
         if (!ParseEndpoint(given.tcp, options.tcp)) return usage("--tcp: " + Shown(given.tcp) + " is not " + EndpointTakes);
-    } else {
+    } else if (app.count("--list-ports")) {
         options.mode = Options::Mode::ListPorts;
     }
     return std::nullopt;
 }
 
+// A --protocol that names a file rather than a protocol.
+bool FilePath(const std::string& text) {
+    return text.find('/') != std::string::npos || text.find('\\') != std::string::npos ||
+           (text.size() > 5 && text.compare(text.size() - 5, 5, ".toml") == 0);
+}
+
+// --protocol FILE: the file read and its protocol added to the table, or every fault said.
+std::optional<int> LoadProtocolFile(const std::string& path, Options& options, std::ostream& err) {
+    described::ProtocolFileRead read = described::ReadProtocolFile(path);
+    if (!read.description) {
+        err << FileErrorLines(Shown(path), read.errors) << Program << ": --protocol: " << Shown(path)
+            << " is no protocol file (see --check-protocol)\n";
+        return ExitUsage;
+    }
+    const std::string name = read.description->name;
+    if (!AddProtocol(described::EntryOf(std::move(read.description), path))) {
+        err << Program << ": --protocol: " << Shown(path) << ": the name " << name
+            << ", or a setting's, is taken by a protocol already known: give the file's protocol a name of its own\n";
+        return ExitUsage;
+    }
+    options.protocol = name;
+    return std::nullopt;
+}
+
+// --check-protocol FILE: the faults on `err`, or the summary on `out`.
+int CheckProtocol(const std::string& path, std::ostream& out, std::ostream& err) {
+    const described::ProtocolFileRead read = described::ReadProtocolFile(path);
+    if (!read.description) {
+        err << FileErrorLines(Shown(path), read.errors);
+        return ExitUsage;
+    }
+    out << ProtocolSummary(*read.description);
+    return ExitOk;
+}
+
 // --protocol, --line, --set and --seed.
-std::optional<int> ReadProtocol(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
+std::optional<int> ReadProtocol(const CLI::App& app, const Given& given, Options& options, const Usage& usage,
+                                std::ostream& err) {
     if (app.count("--protocol")) {
-        if (!FindProtocol(given.protocol))
-            return usage("--protocol: " + Shown(given.protocol) + " is none of " + ProtocolNameList());
-        options.protocol = given.protocol;
+        if (FindProtocol(given.protocol)) options.protocol = given.protocol;
+        else if (FilePath(given.protocol)) {
+            if (const auto failed = LoadProtocolFile(given.protocol, options, err)) return failed;
+        } else {
+            return usage("--protocol: " + Shown(given.protocol) + " is none of " + ProtocolNameList() +
+                         ", nor a protocol file (FILE.toml)");
+        }
     }
     if (app.count("--line")) {
         std::string error;
@@ -483,8 +531,11 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
             if (what.rfind(std::string(option) + ":", 0) == 0) return usage(std::string(option) + ": takes one value, " + takes);
         return usage(what);
     }
+    if (const auto refused = ReadMode(app, given, options, usage)) return refused;
+    if (app.count("--check-protocol")) return CheckProtocol(given.checkProtocol, out, err);
+    if (const auto refused = ReadProtocol(app, given, options, usage, err)) return refused;
     // In this order: each may need what those before it read.
-    for (const auto reader : {ReadMode, ReadProtocol, ReadScale, ReadWeight, ReadOutput, ReadExtras, ReadTap, ReadReplay})
+    for (const auto reader : {ReadScale, ReadWeight, ReadOutput, ReadExtras, ReadTap, ReadReplay})
         if (const auto refused = reader(app, given, options, usage)) return refused;
     return std::nullopt;
 }

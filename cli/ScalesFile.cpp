@@ -2,6 +2,7 @@
 
 #include "ByteText.h"
 #include "FaultCommand.h"
+#include "TomlScreen.h"
 
 // Debian's toml++ (3.3) asserts on some malformed files where its parse
 // would go on to refuse them: its own checks are left out, here alone.
@@ -327,74 +328,22 @@ bool IsScaleName(const std::string& name) {
 
 namespace {
 
-bool BareKeyCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
-// What Debian's toml++ (3.3) can't refuse cleanly, so the text is looked at
-// first: a table header that doesn't start with a key ("[=", "[\n") trips an
-// assertion, and a character beyond ASCII where it looks for blanks reaches
-// code it marks unreachable (wherever its parse is when a mistake comes
-// first, so none is taken anywhere). The line of the first and what is
-// wrong; 0 when neither is there. Strings, comments and values spread over
-// lines are stepped over, and any '[' that starts a line outside them is a
-// header.
+// What Debian's toml++ (3.3) can't refuse cleanly is looked at first
+// (ScreenToml), and beyond it this file takes ASCII alone: a path beyond it
+// can be reached by a link. The line of the first fault and what it is; 0
+// when there is none.
 struct Unparsable {
     std::size_t line = 0;
     std::string what;
 };
 
 Unparsable Screened(std::string_view text) {
-    std::size_t line = 1;
-    int depth = 0;  // brackets and braces open in a value
-    bool lineStart = true;
     for (std::size_t i = 0, at = 1; i < text.size(); ++i) {
         if (text[i] == '\n') ++at;
         if (static_cast<unsigned char>(text[i]) >= 0x80)
             return {at, "only ASCII is taken: a path beyond it can be reached by a link"};
     }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n') {
-            ++line;
-            lineStart = true;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r') continue;
-        if (c == '#') {
-            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            const bool multi = text.substr(i, 3) == std::string(3, c);
-            const std::string end = multi ? std::string(3, c) : std::string(1, c);
-            for (i += end.size(); i < text.size() && text.substr(i, end.size()) != end; ++i) {
-                if (text[i] == '\n') ++line;
-                if (c == '"' && text[i] == '\\') ++i;
-            }
-            i += end.size() - 1;
-            lineStart = false;
-            continue;
-        }
-        if (c == '[' && lineStart && depth == 0) {
-            // "[", blanks, maybe a second "[" and blanks, then the key.
-            std::size_t at = i + 1;
-            const auto blanks = [&] {
-                while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-            };
-            blanks();
-            if (at < text.size() && text[at] == '[') ++at;
-            blanks();
-            if (at < text.size() && !BareKeyCharacter(text[at]) && text[at] != '"' && text[at] != '\'' &&
-                text[at] != ']')
-                return {line, "a table's header starts with its name: [defaults], [[scale]]"};
-            lineStart = false;
-            continue;
-        }
-        if (c == '[' || c == '{') ++depth;
-        if ((c == ']' || c == '}') && depth > 0) --depth;
-        lineStart = false;
-    }
+    if (const auto refused = ScreenToml(text)) return {static_cast<std::size_t>(refused->first), refused->second};
     return {};
 }
 

@@ -56,6 +56,10 @@ public:
         return {scale.RunKey(key, now), {}};
     }
 
+    // Whether every frame it sends ends in a checksum byte, for a fault that
+    // spoils one.
+    virtual bool ChecksumLast() const { return false; }
+
     // What a freshly switched-on scale sends unasked; most send nothing.
     virtual std::string PowerUp(const Scale&, TimePoint) { return {}; }
 

@@ -31,6 +31,7 @@ public:
     std::string Reply(const std::string& request, Scale& scale, TimePoint now) override;
     std::string Due(Scale& scale, TimePoint now) override;
     std::optional<TimePoint> NextDue(const Scale&, TimePoint) const override { return FNextFrame; }
+    bool ChecksumLast() const override { return FSettings.checksum; }
     // The print key asks for a print, as P does.
     KeyPress KeyPressed(Key key, bool held, Scale& scale, TimePoint now) override;
 

@@ -74,6 +74,8 @@ public:
     const Where& Location() const { return FWhere; }
     // The scale, protocol and line, as a copy can try changes on.
     const RuntimeState& State() const { return FState; }
+    // Whether the protocol spoken ends every frame in a checksum byte.
+    bool ChecksumLast() const { return FProtocol->ChecksumLast(); }
     // The article a price-computing protocol holds, as at `now`; nothing for
     // the other protocols.
     std::optional<ArticleView> Article(TimePoint now) const {

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 scripts/setup.sh
 cmake --preset fuzz -DSIMBALANZA_WERROR=ON
-targets=(respuesta entrega control commands scales faults recording dollar sics nci ecr ecr8217 sma toledo dialog dialog_records)
+targets=(respuesta entrega control commands scales faults protocolfile recording dollar sics nci ecr ecr8217 sma toledo dialog dialog_records)
 cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

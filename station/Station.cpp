@@ -49,7 +49,7 @@ Station::Port Station::MakePort(const Options& options, HostWatch& hosts) {
 RuntimeSettings Station::SettingsOf(const Options& options, const SeededRandom& random) {
     RuntimeSettings settings = RuntimeSettingsOf(options);
     // A protocol's own random choices follow --seed too.
-    settings.protocols.dialog.randomSeed = random.Seed();
+    settings.protocols.seed = random.Seed();
     return settings;
 }
 
@@ -84,9 +84,7 @@ Station::Station(boost::asio::io_context& loop, const Options& options, LineBack
     FStage.Faults().Use(options.faults);
     FRuntime.WordOpenFailures(OpenReasonWithAdvice);
     FRuntime.AddObserver(FLog);
-    FStage.ChecksumLastWhen([this] {
-        return FRuntime.State().ProtocolName() == "toledo" && FOptions.protocols.toledo.checksum;
-    });
+    FStage.ChecksumLastWhen([this] { return FRuntime.ChecksumLast(); });
     FStage.LineWhen([this] { return FRuntime.State().Line(); });
     FRuntime.UseStage(&FStage);
     FRuntime.UseNoise([this](const Scale& scale, Scale::TimePoint now) {

@@ -1,5 +1,6 @@
 // The running scale behind stdin and the control interface: every command
 // gets one answer, a wrong one changes nothing, a change is whole or none.
+#include "ProtocolNames.h"
 #include "ScaleControl.h"
 
 #include "Grams.h"
@@ -241,7 +242,7 @@ TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothi
         {"motion sometimes", "motion must be auto, on or off"},
         {"motion", "motion takes one value"},
         {"unit st", "unit must be kg, g, lb or oz"},
-        {"protocol mettler", "protocol must be one of dollar, sics, nci, ecr, ecr8217, sma, toledo, dialog"},
+        {"protocol mettler", "protocol must be one of " + ProtocolNameList()},
         {"protocol", "protocol takes one value"},
         {"line 9601", "speed 9601 is not one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400"},
         {"line 9600,9N1", "data bits must be 5 to 8 in \"9600,9N1\""},

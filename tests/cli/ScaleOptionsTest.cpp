@@ -1,6 +1,8 @@
 // The scale's options on the command line: what they set and what they refuse.
+#include "DialogSettingRows.h"
 #include "MassText.h"
 #include "Options.h"
+#include "ProtocolNames.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +98,16 @@ TEST(ScaleOptions, SetReachesTheScaleAndEachProtocol) {
     EXPECT_EQ(o.scale.stabilityTimeout.count(), 500);
     EXPECT_EQ(o.scale.underloadDivisions, 0);
     EXPECT_EQ(o.scale.overloadDivisions, 9) << "what isn't set keeps its default";
-    EXPECT_FALSE(o.protocols.toledo.checksum);
-    EXPECT_TRUE(o.protocols.toledo.spacePadding);
-    EXPECT_TRUE(o.protocols.toledo.tare);
-    EXPECT_FALSE(o.protocols.ecr8217.bit5IsNet);
-    EXPECT_EQ(o.protocols.sma.repeatInterval.count(), 1000);
-    EXPECT_EQ(o.protocols.sics.streamInterval.count(), 10);
+    // What each protocol is made with: the value given, else the row's default.
+    const auto value = [&o](const char* protocol, const char* name) {
+        return SettingValues(FindProtocol(protocol)->settings, o.protocols).Text(name);
+    };
+    EXPECT_EQ(value("toledo", "toledo-checksum"), "off");
+    EXPECT_EQ(value("toledo", "toledo-padding"), "spaces");
+    EXPECT_EQ(value("toledo", "toledo-tare"), "on");
+    EXPECT_EQ(value("ecr8217", "ecr8217-bit5"), "always");
+    EXPECT_EQ(value("sma", "sma-repeat-ms"), "1000");
+    EXPECT_EQ(value("sics", "sir-interval-ms"), "10");
 }
 
 TEST(ScaleOptions, SetReachesTheDialogScale) {
@@ -110,7 +116,7 @@ TEST(ScaleOptions, SetReachesTheDialogScale) {
                                  "dialog-overflow-status=32", "--set", "dialog06-polynomial=0x18005", "--set",
                                  "dialog06-z=0x47", "--set", "dialog06-every=0", "--set", "dialog06-kw=plain"});
     ASSERT_FALSE(parsed.status) << parsed.err;
-    const DialogSettings& d = parsed.options.protocols.dialog;
+    const DialogSettings d = DialogSettingsOf(SettingValues(FindProtocol("dialog")->settings, parsed.options.protocols));
     EXPECT_EQ(d.variant, DialogSettings::Variant::Dialog02);
     EXPECT_FALSE(d.enforceMinWeight);
     EXPECT_TRUE(d.honourTare);
@@ -122,7 +128,8 @@ TEST(ScaleOptions, SetReachesTheDialogScale) {
     EXPECT_EQ(d.fixedZ, 0x47);
     EXPECT_EQ(d.checkEvery, 0);
     EXPECT_EQ(d.checkWordForm, CheckWordForm::Plain);
-    EXPECT_FALSE(Parse({}).options.protocols.dialog.polynomial) << "no polynomial is built in";
+    EXPECT_FALSE(DialogSettingsOf(SettingValues(FindProtocol("dialog")->settings, Parse({}).options.protocols)).polynomial)
+        << "no polynomial is built in";
 }
 
 TEST(ScaleOptions, ABadDialogSettingIsRefusedAndThePolynomialNeverRepeated) {

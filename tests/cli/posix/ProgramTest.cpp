@@ -72,8 +72,8 @@ TEST_F(Program, ABadCommandLineIsRefusedInOneLineAndOpensNothing) {
         {{"--tcp", "scale-pc:" + port}, "--tcp: scale-pc:" + port + " is not " + endpoint},
         {{"--tcp", port, "--control", "0x7f.1:0"}, "--control: 0x7f.1:0 is not " + endpoint},
         {{"--tcp", port, "--control", "[fe80::1%eth0]:0"}, "--control: [fe80::1%eth0]:0 is not " + endpoint},
-        {{"--tcp", port, "--virtual", link}, "give one of --port, --virtual, --tcp or --list-ports (see --help)"},
-        {{"--weight", "1"}, "give one of --port, --virtual, --tcp or --list-ports (see --help)"},
+        {{"--tcp", port, "--virtual", link}, "give one of --port, --virtual, --tcp, --list-ports or --check-protocol (see --help)"},
+        {{"--weight", "1"}, "give one of --port, --virtual, --tcp, --list-ports or --check-protocol (see --help)"},
         {{"--tcp", port, "--bogus"}, "..."},
         {{"--tcp", port, "extra"}, "..."},
     };

@@ -352,8 +352,9 @@ TEST_F(ProtocolProgram, ABadProtocolLineOrScenarioOptionIsAUsageError) {
         std::string message;
     } cases[] = {
         {{"--tcp", "0", "--protocol", "mettler"},
-         "--protocol: mettler is none of dollar, sics, nci, ecr, ecr8217, sma, toledo, dialog (see --help)"},
-        {{"--tcp", "0", "--protocol"}, "--protocol: takes one value, a protocol name (see --help)"},
+         "--protocol: mettler is none of dollar, sics, nci, ecr, ecr8217, sma, toledo, dialog, sbi, and, oh"
+         "aus, cas-w, cas-icl, cas-samsung, cas-indicator, dini, kern, adam, prix, filizola, urano, dialog1, nor a protocol file (FILE.toml) (see --help)"},
+        {{"--tcp", "0", "--protocol"}, "--protocol: takes one value, a protocol name or the path of a protocol file (.toml) (see --help)"},
         {{"--tcp", "0", "--line", "9601"},
          "--line: speed 9601 is not one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400 "
          "(see --help)"},

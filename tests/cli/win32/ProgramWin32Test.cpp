@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -259,6 +260,38 @@ TEST_F(ProgramWin32, OneTcpHostAtATimeAndTheLog) {
     }
     TcpHost next(*where);
     EXPECT_EQ(next.Ask("$"), "002.250\r");
+}
+
+// A protocol file read by path, and one of the families built in as files.
+TEST_F(ProgramWin32, LoadsAProtocolFileAndSpeaksIt) {
+    const std::string example = WindowsPath(EXAMPLES_DIR "/protocols/acme.toml");
+    {
+        Cli cli({"--tcp", "0", "--protocol", example, "--weight", "1.25"});
+        const auto where = cli.Ready();
+        ASSERT_TRUE(where) << cli.ErrorLine(1s).value_or("");
+        ASSERT_EQ(cli.Command("motion off").rfind("ok ", 0), 0u);
+        TcpHost host(*where);
+        ASSERT_TRUE(host.Connected());
+        std::string body = "GS +001.250 kg";
+        unsigned check = 0;
+        for (const char c : body) check ^= static_cast<unsigned char>(c);
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", check);
+        const std::string line = "\x02" + body + "*" + hex + "\r\n";
+        EXPECT_EQ(host.Ask("P\r\n", line.size()), line);
+        EXPECT_EQ(host.Ask("T\r\n", 4), "OK\r\n");
+    }
+    Cli check({"--check-protocol", example});
+    EXPECT_EQ(check.Line().value_or("").rfind("acme (9600,8N1): ACME C-100", 0), 0u);
+    EXPECT_EQ(check.EndsWithin(10s), 0);
+
+    Cli sbi({"--tcp", "0", "--protocol", "sbi", "--unit", "g", "--capacity", "220", "--division", "0.01"});
+    const auto where = sbi.Ready();
+    ASSERT_TRUE(where);
+    ASSERT_EQ(sbi.Command("load 123.56 g").rfind("ok ", 0), 0u);
+    ASSERT_EQ(sbi.Command("motion off").rfind("ok ", 0), 0u);
+    TcpHost host(*where);
+    EXPECT_EQ(host.Ask("\x1BP\r\n", 22), "N     +   123.56 g  \r\n");
 }
 
 TEST_F(ProgramWin32, NeitherAStdoutNobodyReadsNorAFloodOfCommandsHoldsUpTheHost) {
