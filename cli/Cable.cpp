@@ -28,7 +28,6 @@ public:
         return FRuntime.Start();
     }
 
-    bool StopsRuntime() const override { return true; }
     void StayStopped() override { FResume = false; }
 
 private:

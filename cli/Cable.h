@@ -16,9 +16,7 @@ public:
     virtual ~Cable() = default;
     virtual Outcome Pull() = 0;
     virtual Outcome PlugBack() = 0;
-    // Pulled with the runtime stopped and restarted on PlugBack: a start
-    // meanwhile can't be, and a stop means it stays stopped.
-    virtual bool StopsRuntime() const { return false; }
+    // A stop while pulled: the scale stays stopped when plugged back.
     virtual void StayStopped() {}
 };
 

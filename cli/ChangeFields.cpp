@@ -33,6 +33,14 @@ ValueAndUnit SplitUnit(const std::string& text) {
     return {value, unit, !unit};
 }
 
+// The value of a text with its unit as a decimal number: no sign, ',' or '.'.
+std::optional<Mass> UnitValue(std::string value, Unit unit) {
+    // A sign has no place in a load or a tare; ParseMass would take one.
+    if (value.empty() || value[0] < '0' || value[0] > '9') return std::nullopt;
+    if (const std::size_t comma = value.find(','); comma != std::string::npos) value[comma] = '.';
+    return ParseMass(value, unit);
+}
+
 // Down, so that every kilogram text the range allows is within it.
 int WholeGrams(Mass mass) { return static_cast<int>(mass / GramsMass(1)); }
 
@@ -65,20 +73,25 @@ std::optional<Mass> WeightField(const std::string& text, Mass heaviest) {
         if (!grams) return std::nullopt;
         return GramsMass(*grams);
     }
-    // A sign has no place in a load or a tare; ParseMass would take one.
-    std::string value = split.value;
-    if (value.empty() || value[0] < '0' || value[0] > '9') return std::nullopt;
-    if (const std::size_t comma = value.find(','); comma != std::string::npos) value[comma] = '.';
-    const auto mass = ParseMass(value, *split.unit);
+    const auto mass = UnitValue(split.value, *split.unit);
     if (!mass || *mass > heaviest) return std::nullopt;
     return mass;
 }
 
 std::string WeightFieldRange(const std::string& text, Mass heaviest) {
     const ValueAndUnit split = SplitUnit(text);
-    if (split.unknownUnit) return LoadRange(WholeGrams(heaviest)) + ", or a value and its unit: kg, g, lb or oz";
+    if (split.unknownUnit) return LoadRange(WholeGrams(heaviest)) + ", or a value and its unit: " + UnitChoices();
     if (!split.unit) return LoadRange(WholeGrams(heaviest));
     return "0 to " + FloorText(heaviest, *split.unit) + " " + std::string(UnitName(*split.unit));
+}
+
+std::string WeightFieldRefusal(const std::string& name, const std::string& text, Mass heaviest,
+                               const std::string& got) {
+    const ValueAndUnit split = SplitUnit(text);
+    const bool malformed = split.unit && !UnitValue(split.value, *split.unit);
+    return name + " must be " + WeightFieldRange(text, heaviest) +
+           (malformed ? ", a number then its unit, such as \"5.025 " + std::string(UnitName(*split.unit)) + "\"" : "") +
+           "; got " + got;
 }
 
 std::optional<std::string> ProtocolField(const std::string& name, std::string& error) {
@@ -96,7 +109,7 @@ std::optional<LineOverride> LineField(const std::string& text, const std::string
 
 std::optional<Unit> UnitField(const std::string& name, std::string& error) {
     if (const auto unit = ParseUnit(name)) return unit;
-    return Refuse<Unit>(error, "unit must be kg, g, lb or oz");
+    return Refuse<Unit>(error, "unit must be " + UnitChoices());
 }
 
 std::optional<MotionMode> MotionField(const std::string& name, std::string& error) {

@@ -23,6 +23,10 @@ std::optional<Mass> WeightField(const std::string& text, Mass heaviest);
 // What WeightField takes, for messages, in the unit `text` is written in:
 // "0 to 30.000 kg, at most three decimals, '.' or ','", "0 to 66.138 lb".
 std::string WeightFieldRange(const std::string& text, Mass heaviest);
+// The refusal of `text` for the weight field `name`: what it takes, in which
+// form when `text` isn't a plain value and unit, and what it `got` as shown.
+std::string WeightFieldRefusal(const std::string& name, const std::string& text, Mass heaviest,
+                               const std::string& got);
 // The heaviest load under `protocol`, in whole grams, as --weight takes it.
 int MaxGramsUnder(const RuntimeState& state, const std::string& protocol);
 // The heaviest load under `protocol`, and the heaviest tare.

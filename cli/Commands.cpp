@@ -4,7 +4,9 @@
 #include "ChangeFields.h"
 #include "ConsoleInput.h"
 
-#include <sstream>
+#include "SeparatorNames.h"
+#include "Words.h"
+
 #include <vector>
 
 const char* const CommandList =
@@ -16,8 +18,7 @@ namespace {
 
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string word; in >> word;) words.push_back(word);
+    for (const std::string_view word : SplitWords(line)) words.emplace_back(word);
     return words;
 }
 
@@ -88,13 +89,13 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
         if (arguments == 0) return wrong("no value");
         if (arguments > 2 || (arguments == 2 && !IsWord(words[2]))) return wrong("more than one value");
         const auto load = WeightField(text, heaviest);
-        if (!load) return wrong(QuotedText(text));
+        if (!load) return Fail(error, WeightFieldRefusal(command, text, heaviest, QuotedText(text)));
         return Change([&](ScaleChange& change) { change.load = *load; });
     }
     if (command == "separator") {
-        if (arguments != 1 || (words[1] != "point" && words[1] != "comma"))
-            return Fail(error, "separator must be point or comma");
-        return Change([&](ScaleChange& change) { change.separator = words[1] == "point" ? '.' : ','; });
+        const auto separator = arguments == 1 ? ParseSeparator(words[1]) : std::nullopt;
+        if (!separator) return Fail(error, std::string("separator must be ") + SeparatorChoices);
+        return Change([&](ScaleChange& change) { change.separator = *separator; });
     }
     if (command == "tare") {
         if (arguments > 2 || (arguments == 2 && (words[1] == "clear" || !IsWord(words[2]))))

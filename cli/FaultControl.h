@@ -40,8 +40,9 @@ public:
 
     bool Plugged() const { return FPlugged; }
     bool Powered() const { return FPowered; }
-    // A start must wait for the plug; a stop keeps the scale stopped after it.
-    bool HoldsStart() const { return !FPlugged && FCable.StopsRuntime(); }
+    // A start must wait for the plug, whatever the line; a stop keeps the
+    // scale stopped after it.
+    bool HoldsStart() const { return !FPlugged; }
     void Stopped();
 
     // The faults in force, with the names of PUT /faults, and plugged,

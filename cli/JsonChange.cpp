@@ -3,6 +3,7 @@
 #include "ByteText.h"
 #include "ChangeFields.h"
 #include "Grams.h"
+#include "SeparatorNames.h"
 #include "WeightText.h"
 
 #include <algorithm>
@@ -17,6 +18,13 @@ constexpr const char* FieldNames = "grams, kg, load, separator, protocol, line, 
 // shortest text, so that no binary fraction creeps in.
 std::string KilogramText(const json& value) {
     return value.is_string() ? value.get<std::string>() : value.is_number() ? value.dump() : "";
+}
+
+// What a field held, for messages: a text quoted, anything else as JSON.
+std::string Got(const json& value) {
+    if (value.is_string()) return QuotedText(value.get<std::string>());
+    const std::string shown = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return shown.size() > 40 ? shown.substr(0, 40) + "..." : shown;
 }
 
 std::string Text(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
@@ -59,10 +67,8 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
     }
     ScaleChange& scale = change.scale;
     if (fields.contains("separator")) {
-        const json& value = fields["separator"];
-        if (value == "point") scale.separator = '.';
-        else if (value == "comma") scale.separator = ',';
-        else return Refuse(error, "separator must be \"point\" or \"comma\"");
+        scale.separator = ParseSeparator(Text(fields["separator"]));
+        if (!scale.separator) return Refuse(error, std::string("separator must be ") + SeparatorChoices);
     }
     if (fields.contains("unit")) {
         scale.unit = UnitField(Text(fields["unit"]), error);
@@ -83,14 +89,15 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
     }
     if (fields.contains("kg")) {
         const auto grams = ParseKilograms(KilogramText(fields["kg"]), maxGrams);
-        if (!grams) return Refuse(error, "kg must be " + LoadRange(maxGrams));
+        if (!grams) return Refuse(error, "kg must be " + LoadRange(maxGrams) + "; got " + Got(fields["kg"]));
         scale.load = GramsMass(*grams);
     }
     if (fields.contains("load")) {
         // Kilograms, or a text with its unit: "5.025 lb".
-        const std::string text = KilogramText(fields["load"]);
+        const json& value = fields["load"];
+        const std::string text = KilogramText(value);
         scale.load = WeightField(text, heaviest);
-        if (!scale.load) return Refuse(error, "load must be " + WeightFieldRange(text, heaviest));
+        if (!scale.load) return Refuse(error, WeightFieldRefusal("load", text, heaviest, Got(value)));
     }
     if (fields.contains("zero")) {
         if (fields["zero"] != true) return Refuse(error, "zero must be true");

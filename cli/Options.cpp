@@ -13,14 +13,16 @@
 #include "ChangeFields.h"
 #include "Grams.h"
 #include "RuntimeState.h"
+#include "SeparatorNames.h"
 #include "SettingNames.h"
 #include "WeightText.h"
+#include "WholeNumber.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <functional>
 #include <vector>
 
-#include <charconv>
 
 namespace {
 
@@ -62,7 +64,8 @@ Faults, on standard input, in a scenario, and over --control (PUT /faults, POST 
   noise D               while stable, the shown weight flickers by up to D divisions (not dollar's
                         answer, which is the load as set)
   garbage N             N random bytes to the host now
-  unplug [SECONDS]      the line goes, for SECONDS or until plug: --virtual hangs up the host's end
+  unplug [SECONDS]      the line goes, for SECONDS (three decimals at most) or until plug; no start
+                        until it is back: --virtual hangs up the host's end
                         and brings the same path back, --tcp disconnects the host and refuses others,
                         --port neither answers nor reads (on Windows, where --virtual isn't, the
                         --tcp and --port rows apply)
@@ -104,14 +107,14 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--tcp", EndpointTakes},
     {"--control", EndpointTakes},
     {"--weight", std::string("a weight of ") + WeightRange},
-    {"--separator", "point or comma"},
+    {"--separator", SeparatorChoices},
     {"--log-format", "text or json"},
     {"--protocol", "a protocol name or the path of a protocol file (.toml)"},
     {"--check-protocol", "the path of a protocol file (.toml)"},
     {"--line", "SPEED[,FRAMING] like 9600,7E1"},
     {"--scenario", "a file of timed commands"},
     {"--scales", "a TOML file of [[scale]] tables"},
-    {"--unit", "kg, g, lb or oz"},
+    {"--unit", UnitChoices()},
     {"--set", "NAME=VALUE"},
     {"--capacity", "a decimal weight in the unit"},
     {"--division", "1, 2 or 5 times 10^n in the unit, n from -6 to 3, like 0.01 or 20"},
@@ -145,14 +148,9 @@ std::string OneLine(std::string text) {
 }
 
 bool ParsePort(const std::string& text, unsigned short& port) {
-    if (text.empty() || text.size() > 5) return false;
-    unsigned value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value > 65535) return false;
-    port = static_cast<unsigned short>(value);
+    const auto value = ParseWholeNumber(text, 65535);
+    if (!value) return false;
+    port = static_cast<unsigned short>(*value);
     return true;
 }
 
@@ -221,7 +219,7 @@ void Declare(CLI::App& app, Given& given) {
     app.add_option("--scenario", given.scenario, "Play the timed commands of FILE from the start (see below)")
         ->type_name("FILE");
     app.add_option("--unit", given.unit, "The unit capacity and division are given in and the scale starts in (default kg)")
-        ->type_name("kg|g|lb|oz");
+        ->type_name(UnitChoices("|", "|"));
     app.add_option("--capacity", given.capacity, "The capacity in that unit (default 15 kg)")->type_name("VALUE");
     app.add_option("--division", given.division, "The division d in that unit: 1, 2 or 5 x 10^n, n from -6 to 3 (default 0.001 kg)")
         ->type_name("VALUE");
@@ -363,12 +361,9 @@ std::optional<int> ReadProtocol(const CLI::App& app, const Given& given, Options
     }
     options.faults = faults.AppliedTo(options.faults);
     if (app.count("--seed")) {
-        const std::string& seed = given.seed;
-        std::uint64_t value = 0;
-        const auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
-        if (seed.empty() || error != std::errc() || end != seed.data() + seed.size())
-            return usage("--seed: " + Shown(seed) + " is not a whole number from 0 to 18446744073709551615");
-        options.seed = value;
+        const auto seed = ParseWholeNumber(given.seed);
+        if (!seed) return usage("--seed: " + Shown(given.seed) + " is not a whole number from 0 to 18446744073709551615");
+        options.seed = *seed;
     }
     options.scale = tunables.scale;
     options.protocols = tunables.protocols;
@@ -413,9 +408,9 @@ std::optional<int> ReadWeight(const CLI::App& app, const Given& given, Options& 
 // --separator, --log and --log-format.
 std::optional<int> ReadOutput(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
     if (app.count("--separator")) {
-        if (given.separator == "point") options.separator = '.';
-        else if (given.separator == "comma") options.separator = ',';
-        else return usage("--separator: " + Shown(given.separator) + " is neither point nor comma");
+        const auto separator = ParseSeparator(given.separator);
+        if (!separator) return usage("--separator: " + Shown(given.separator) + " is neither point nor comma");
+        options.separator = *separator;
     }
     options.log = given.logTraffic || app.count("--log-format") > 0;
     if (app.count("--log-format")) {

@@ -2,6 +2,7 @@
 
 #include "DollarProtocol.h"
 #include "Grams.h"
+#include "SeparatorNames.h"
 #include "JsonChange.h"
 #include "LineText.h"
 #include "MotionNames.h"
@@ -16,7 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* SeparatorName(char separator) { return separator == ',' ? "comma" : "point"; }
 
 std::string Kilograms(Mass mass) { return SignedKilogramsText(MassGrams(mass)); }
 

@@ -1,6 +1,7 @@
 #include "Scenario.h"
 
 #include "Commands.h"
+#include "Thousandths.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,28 +16,7 @@ constexpr std::size_t LargestFile = 1 << 20;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // "12", "1.5", "0.250": seconds with at most three decimals, as milliseconds.
-std::optional<long long> ParseSeconds(const std::string& text) {
-    long long ms = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        ms = ms * 10 + (text[i] - '0');
-        if (ms > LongestScenario) return std::nullopt;
-    }
-    if (i == 0) return std::nullopt;
-    ms *= 1000;
-    if (i < text.size()) {
-        if (text[i] != '.') return std::nullopt;
-        const std::size_t decimals = text.size() - i - 1;
-        if (decimals < 1 || decimals > 3) return std::nullopt;
-        long long scale = 100;
-        for (++i; i < text.size(); ++i, scale /= 10) {
-            if (text[i] < '0' || text[i] > '9') return std::nullopt;
-            ms += (text[i] - '0') * scale;
-        }
-    }
-    if (ms > LongestScenario) return std::nullopt;
-    return ms;
-}
+std::optional<long long> ParseSeconds(const std::string& text) { return ParseThousandths(text, LongestScenario); }
 
 // The whole of `file` when it is a file of at most LargestFile bytes; the
 // size is known before anything is read, where the system tells it, and

@@ -1,10 +1,11 @@
 #include "AllowedHosts.h"
 
 #include "ListenAddress.h"
+#include "WholeNumber.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <optional>
 
 namespace {
 
@@ -41,12 +42,27 @@ bool SplitHost(std::string_view host, std::string_view& name, std::string_view& 
     return !name.empty() && !port.empty();
 }
 
-bool PortMatches(std::string_view text, unsigned short bound) {
-    if (text.empty()) return bound == 80;  // a browser leaves out the default port
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value == bound;
+// The port a Host or an Origin names, or nothing when it is malformed.
+std::optional<unsigned> PortOf(std::string_view text) {
+    if (text.empty()) return 80u;  // a browser leaves out the default port
+    const auto port = ParseWholeNumber(text, 65535);
+    if (!port) return std::nullopt;
+    return static_cast<unsigned>(*port);
+}
+
+// A host as one canonical text: "localhost:8080", "127.0.0.1:8080",
+// "[::1]:8080"; nothing when malformed.
+std::optional<std::string> CanonicalHost(std::string_view host) {
+    std::string_view name, port;
+    bool bracketed = false;
+    if (!SplitHost(host, name, port, bracketed)) return std::nullopt;
+    const auto number = PortOf(port);
+    if (!number) return std::nullopt;
+    const std::string lower = Lower(name);
+    const auto bound = static_cast<unsigned short>(*number);
+    if (ip::address literal; ParseAddressLiteral(lower, bracketed, literal)) return EndpointText(literal, bound);
+    if (bracketed) return std::nullopt;
+    return lower + ":" + std::to_string(bound);
 }
 
 }  // namespace
@@ -56,7 +72,7 @@ AllowedHosts::AllowedHosts(const ip::address& bound, unsigned short port) : FBou
 bool AllowedHosts::AcceptsHost(std::string_view host) const {
     std::string_view name, port;
     bool bracketed = false;
-    if (!SplitHost(host, name, port, bracketed) || !PortMatches(port, FPort)) return false;
+    if (!SplitHost(host, name, port, bracketed) || PortOf(port) != FPort) return false;
     const std::string lower = Lower(name);
     if (!bracketed && lower == "localhost") return FBound.is_loopback() || FBound.is_unspecified();
     ip::address literal;
@@ -64,8 +80,12 @@ bool AllowedHosts::AcceptsHost(std::string_view host) const {
     return FBound.is_unspecified() || literal == FBound;
 }
 
-bool AllowedHosts::AcceptsOrigin(std::string_view origin) const {
+bool AllowedHosts::AcceptsOrigin(std::string_view origin, std::string_view host) const {
     constexpr std::string_view scheme = "http://";
-    return origin.size() > scheme.size() && Lower(origin.substr(0, scheme.size())) == scheme &&
-           AcceptsHost(origin.substr(scheme.size()));
+    if (origin.size() <= scheme.size() || Lower(origin.substr(0, scheme.size())) != scheme) return false;
+    origin.remove_prefix(scheme.size());
+    // Any address may be a Host when listening on every address: only the
+    // request's own is its origin, or a page elsewhere could drive the scale.
+    if (!AcceptsHost(origin) || !AcceptsHost(host)) return false;
+    return CanonicalHost(origin) == CanonicalHost(host);
 }

@@ -10,15 +10,17 @@
 // it made resolve to this address (DNS rebinding), or from its own origin;
 // both are refused here. Accepted: "localhost" when listening on loopback or
 // on every address, and the address it listens on as an IP literal (any IP
-// literal when listening on every address), each with the bound port.
+// literal when listening on every address), each with the bound port. An
+// Origin is taken only when it is the request's own: the Host it was sent to.
 class AllowedHosts {
 public:
     AllowedHosts(const boost::asio::ip::address& bound, unsigned short port);
 
     // A Host header: "127.0.0.1:41234", "localhost:41234", "[::1]:41234".
     bool AcceptsHost(std::string_view host) const;
-    // An Origin header: "http://" and an accepted host. "null" is refused.
-    bool AcceptsOrigin(std::string_view origin) const;
+    // An Origin header: "http://" and the accepted `host` the request names,
+    // however either is written. "null" is refused.
+    bool AcceptsOrigin(std::string_view origin, std::string_view host) const;
 
 private:
     boost::asio::ip::address FBound;

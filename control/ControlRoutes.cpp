@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -173,15 +174,24 @@ ControlResponse Routed(const ControlRequest& request, std::string_view path, Con
     }
     if (allow.empty() && pages && request.method() == http::verb::get)
         if (auto page = pages->Page(path)) return std::move(*page);
-    if (allow.empty())
-        return ControlError(http::status::not_found,
-                            "no such path; there are /state, /weight, /separator, /key, /faults, /unplug, /plug, /start, /stop");
+    if (allow.empty()) return ControlError(http::status::not_found, "no such path; there are " + ControlPaths(pages));
     ControlResponse response = ControlError(http::status::method_not_allowed, "use " + allow + " on " + std::string(path));
     response.set(http::field::allow, allow);
     return response;
 }
 
 }  // namespace
+
+std::string ControlPaths(const ControlPages* pages) {
+    std::vector<std::string_view> paths;
+    for (const Route& route : Routes)
+        if (std::find(paths.begin(), paths.end(), route.path) == paths.end()) paths.push_back(route.path);
+    if (pages)
+        for (const std::string_view path : pages->Listed()) paths.push_back(path);
+    std::string list;
+    for (const std::string_view path : paths) list += (list.empty() ? "" : ", ") + std::string(path);
+    return list;
+}
 
 std::string_view RequestPath(const ControlRequest& request) {
     const std::string_view target = View(request.target());
@@ -194,7 +204,7 @@ std::optional<ControlResponse> RefusedSource(const ControlRequest& request, cons
     if (!hosts.AcceptsHost(View(request[http::field::host])))
         return ControlError(http::status::forbidden, "the Host header doesn't name this server");
     if (request.count(http::field::origin) > 0 &&
-        (request.count(http::field::origin) > 1 || !hosts.AcceptsOrigin(View(request[http::field::origin]))))
+        (request.count(http::field::origin) > 1 || !hosts.AcceptsOrigin(View(request[http::field::origin]), View(request[http::field::host]))))
         return ControlError(http::status::forbidden, "requests from other sites are refused");
     // What browsers say of a request they send for a page, with or without an Origin.
     const std::string_view site = View(request["Sec-Fetch-Site"]);

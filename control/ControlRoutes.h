@@ -7,6 +7,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 using ControlRequest = boost::beast::http::request<boost::beast::http::string_body>;
@@ -35,6 +36,10 @@ ControlPages* FeedPages(std::string_view path, ControlPages* pages, ControlScale
 // isn't this server's; nothing when it may be answered. The same checks for
 // every request, WebSocket upgrades included.
 std::optional<ControlResponse> RefusedSource(const ControlRequest& request, const AllowedHosts& hosts);
+
+// Every path the interface answers, as a list for messages: the routes'
+// paths in their table's order, then what `pages` lists.
+std::string ControlPaths(const ControlPages* pages);
 
 // The request's path, without its query.
 std::string_view RequestPath(const ControlRequest& request);

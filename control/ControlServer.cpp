@@ -16,10 +16,7 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-std::string Format(const tcp::endpoint& endpoint) {
-    const std::string host = endpoint.address().to_string();
-    return (endpoint.address().is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port());
-}
+std::string Format(const tcp::endpoint& endpoint) { return EndpointText(endpoint.address(), endpoint.port()); }
 
 // A std::system_error that says what happened in the socket's words.
 class ListenError : public std::system_error {

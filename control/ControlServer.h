@@ -13,8 +13,8 @@ struct ControlContext;
 class ControlPages;
 class ControlScales;
 
-// The HTTP control interface: GET /state, PUT /weight, /separator and /state,
-// POST /start and /stop, answered in JSON (see ControlRoutes.h). Runs on the
+// The HTTP control interface: the JSON routes of ControlRoutes.cpp's table
+// (ControlPaths lists them) and the pages it is given. Runs on the
 // io_context's thread alone, as does the Control; no client waits for another.
 class ControlServer {
 public:

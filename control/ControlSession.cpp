@@ -104,6 +104,7 @@ void ControlSession::Upgrade() {
     std::string_view feed;
     ControlPages* pages = FeedPages(path, FContext->pages, FContext->scales, feed);
     if (!pages) return Refuse(http::status::not_found, "no live feed at " + std::string(path));
+    if (auto full = pages->Refuses(feed)) return Refuse(http::status::service_unavailable, *full);
     // The feed takes the connection over; this session ends here.
     FWaitingSince = Busy;
     FStream.expires_never();

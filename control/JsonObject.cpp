@@ -11,6 +11,12 @@ JsonObject ParseJsonObject(std::string_view text) {
         result.error = "the body is empty; send a JSON object";
         return result;
     }
+    // The JSON reader takes a NUL byte for the end of its input and would act
+    // on what comes before it; no JSON text holds one unescaped.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        result.error = "the body is not valid JSON (at byte " + std::to_string(nul + 1) + ")";
+        return result;
+    }
     std::vector<std::set<std::string>> keys;  // of each object being read
     std::string problem;
     const json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {

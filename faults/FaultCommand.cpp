@@ -1,5 +1,9 @@
 #include "FaultCommand.h"
 
+#include "Thousandths.h"
+#include "WholeNumber.h"
+#include "Words.h"
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -53,14 +57,7 @@ std::string Takes(Type type) {
     return {};
 }
 
-// Digits only: no sign, no point, no blanks; at most `most`.
-std::optional<std::uint64_t> Whole(std::string_view text, std::uint64_t most) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value > most) return std::nullopt;
-    return value;
-}
+std::optional<std::uint64_t> Whole(std::string_view text, std::uint64_t most) { return ParseWholeNumber(text, most); }
 
 // A plain decimal ("0.25", "1", "1.5"): no sign, exponent, "nan" or "inf".
 std::optional<double> Decimal(std::string_view text) {
@@ -104,7 +101,8 @@ std::optional<double> JsonValue(Type type, const nlohmann::json& value) {
     case Type::Probability: {
         if (!value.is_number()) return std::nullopt;
         const double p = value.get<double>();
-        if (std::isfinite(p) && p >= 0 && p <= 1) return p;
+        // -0.0 is 0: shown as it was sent, it would read as a negative chance.
+        if (std::isfinite(p) && p >= 0 && p <= 1) return p == 0 ? 0.0 : p;
         return std::nullopt;
     }
     case Type::Switch:
@@ -114,26 +112,16 @@ std::optional<double> JsonValue(Type type, const nlohmann::json& value) {
     return std::nullopt;
 }
 
+// Seconds as the scenario's times are written, above 0 and at most a day.
 std::optional<double> Seconds(std::string_view text) {
-    const auto s = Decimal(text);
-    if (!s || *s <= 0 || *s > FaultCommand::MostUnplugSeconds) return std::nullopt;
-    return s;
+    const auto ms = ParseThousandths(text, static_cast<long long>(FaultCommand::MostUnplugSeconds * 1000));
+    if (!ms || *ms == 0) return std::nullopt;
+    return static_cast<double>(*ms) / 1000;
 }
 
 const std::string SecondsTaken = "seconds above 0 and at most " +
-                                 std::to_string(static_cast<int>(FaultCommand::MostUnplugSeconds));
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
+                                 std::to_string(static_cast<int>(FaultCommand::MostUnplugSeconds)) +
+                                 ", at most three decimals";
 
 template <typename T>
 std::optional<T> Fail(std::string& error, std::string why) {
@@ -181,7 +169,7 @@ bool IsFaultCommand(std::string_view word) {
 }
 
 std::optional<FaultCommand> ParseFaultCommand(std::string_view line, std::string& error) {
-    const auto words = Words(line);
+    const auto words = SplitWords(line);
     if (words.empty() || !IsFaultCommand(words[0]))
         return Fail<FaultCommand>(error, std::string("no fault command; they are ") + FaultCommandList);
     const std::string_view command = words[0];
@@ -272,10 +260,9 @@ std::optional<FaultCommand> ParseUnplugBody(const nlohmann::json& body, std::str
     FaultCommand c = Happening(FaultCommand::Kind::Unplug);
     for (const auto& [name, value] : body.items()) {
         if (name != "seconds") return Fail<FaultCommand>(error, "no field \"" + name + "\"; the one field is seconds");
-        const double s = value.is_number() ? value.get<double>() : -1;
-        if (!(s > 0 && s <= FaultCommand::MostUnplugSeconds))
-            return Fail<FaultCommand>(error, "seconds takes " + SecondsTaken);
-        c.seconds = s;
+        // A number as its own shortest text, read as the command's is.
+        c.seconds = value.is_number() ? Seconds(value.dump()) : std::nullopt;
+        if (!c.seconds) return Fail<FaultCommand>(error, "seconds takes " + SecondsTaken);
     }
     return c;
 }

@@ -1,11 +1,11 @@
 #include "OutgoingFaults.h"
 
+#include "ByteText.h"
 #include "CharacterTime.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -13,11 +13,7 @@ namespace {
 // each keep their own sequence.
 enum Stream : std::uint64_t { Replies = 1, Unasked = 2, Garbage = 3 };
 
-std::string Hex(unsigned byte) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", byte & 0xFFu);
-    return text;
-}
+std::string Hex(unsigned byte) { return ByteCode(static_cast<unsigned char>(byte & 0xFFu)); }
 
 // The bits a character carries on this line: a 7-bit line has no bit 7 to flip.
 unsigned DataMask(const LineSettings& line) {

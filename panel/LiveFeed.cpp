@@ -31,12 +31,14 @@ std::shared_ptr<const std::string> LiveFeed::Tagged(std::string message) const {
 
 LiveFeed::~LiveFeed() {
     for (const auto& client : FClients) client->Close();
+    for (const auto& client : FTurnedAway) client->Close();
 }
 
 void LiveFeed::Add(std::shared_ptr<LiveClient> client) {
     Prune();
     if (FClients.size() >= FLimits.clients) {
-        client->End("too many panels are open: " + std::to_string(FLimits.clients));
+        client->End(FullReason());
+        if (client->Open()) FTurnedAway.push_back(std::move(client));
         return;
     }
     // Read afresh: nothing is sent while no tab is open.
@@ -71,6 +73,14 @@ void LiveFeed::CheckLater() {
     });
 }
 
+std::optional<std::string> LiveFeed::Refusal() {
+    Prune();
+    if (FClients.size() < FLimits.clients || FTurnedAway.size() < FLimits.clients) return std::nullopt;
+    return FullReason();
+}
+
+std::string LiveFeed::FullReason() const { return "too many panels are open: " + std::to_string(FLimits.clients); }
+
 std::size_t LiveFeed::Clients() {
     Prune();
     return FClients.size();
@@ -78,7 +88,7 @@ std::size_t LiveFeed::Clients() {
 
 void LiveFeed::OnTraffic(const TrafficEvent& event) {
     // Kept while no tab is open: the next one shows it beside the display.
-    if (event.kind != TrafficEvent::Kind::Request) FLink.lastSent = event.bytes;
+    if (event.kind != TrafficEvent::Kind::Request) FLink.Sent(event.bytes);
     auto message = Tagged(TrafficMessage(event, std::chrono::system_clock::now(), std::chrono::steady_clock::now()));
     Remember(message);
     if (!FClients.empty()) Broadcast(std::move(message));
@@ -152,6 +162,7 @@ void LiveFeed::Broadcast(std::shared_ptr<const std::string> message) {
 }
 
 void LiveFeed::Prune() {
-    FClients.erase(std::remove_if(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Open(); }),
-                   FClients.end());
+    for (auto* clients : {&FClients, &FTurnedAway})
+        clients->erase(std::remove_if(clients->begin(), clients->end(), [](const auto& c) { return !c->Open(); }),
+                       clients->end());
 }

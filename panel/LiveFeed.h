@@ -13,6 +13,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The panel's live feed: what a running scale tells its observers, sent to
@@ -41,6 +43,9 @@ public:
     // A new tab: told the choices and the state at once, or ended with a
     // reason when `clients` tabs are open already.
     void Add(std::shared_ptr<LiveClient> client);
+    // Why no tab may even be added now: `clients` tabs are open and as many
+    // more are still being told why they can't be; nothing while one may.
+    std::optional<std::string> Refusal();
     std::size_t Clients();
     // The port lost, a host connected, the last bytes sent: what the lamps show.
     const LinkLamps& Lamps() const { return FLink; }
@@ -52,6 +57,7 @@ public:
 private:
     void Broadcast(std::shared_ptr<const std::string> message);
     void Prune();
+    std::string FullReason() const;
     void PushState();
     void CheckLater();
     std::shared_ptr<const std::string> CurrentState() const;
@@ -72,6 +78,7 @@ private:
     std::chrono::steady_clock::time_point FLastPush{};
     LinkLamps FLink;
     std::vector<std::shared_ptr<LiveClient>> FClients;
+    std::vector<std::shared_ptr<LiveClient>> FTurnedAway;  // told why, until they close
     std::deque<std::shared_ptr<const std::string>> FRecent;
     struct WeightSample {
         long long time;  // ms since the Unix epoch

@@ -46,7 +46,8 @@ std::string StateMessage(const json& state, const LinkLamps& link) {
     const json sent = link.lastSent ? json(HexBytes(*link.lastSent)) : json(nullptr);
     return Dump({{"type", "state"},
                  {"state", state},
-                 {"link", {{"lost", link.portLost}, {"host", link.hostConnected}, {"sent", sent}}}});
+                 {"link",
+                  {{"lost", link.portLost}, {"host", link.hostConnected}, {"sent", sent}, {"sent_bytes", link.lastSentBytes}}}});
 }
 
 std::string TrafficMessage(const TrafficEvent& event, std::chrono::system_clock::time_point wallNow,

@@ -11,6 +11,12 @@ std::optional<ControlResponse> OverviewPages::Page(std::string_view path) const 
     return PanelFileAt(path, "/overview.html");
 }
 
+std::optional<std::string> OverviewPages::Refuses(std::string_view) {
+    for (LiveFeed* feed : FFeeds)
+        if (auto refusal = feed->Refusal()) return refusal;
+    return std::nullopt;
+}
+
 void OverviewPages::Join(boost::beast::tcp_stream stream, ControlRequest request) {
     if (FFeeds.empty()) return;
     // Room for every scale's first messages at once.

@@ -15,6 +15,9 @@ public:
 
     std::optional<ControlResponse> Page(std::string_view path) const override;
     bool Feeds(std::string_view path) const override { return path == "/live"; }
+    // A tab of the overview joins every scale's feed: refused when any is full.
+    std::optional<std::string> Refuses(std::string_view path) override;
+    std::vector<std::string_view> Listed() const override { return {"/", "/live", "/scales"}; }
     void Join(boost::beast::tcp_stream stream, ControlRequest request) override;
 
 private:

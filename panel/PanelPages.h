@@ -11,6 +11,8 @@ public:
 
     std::optional<ControlResponse> Page(std::string_view path) const override;
     bool Feeds(std::string_view path) const override { return path == "/live"; }
+    std::optional<std::string> Refuses(std::string_view) override { return FFeed.Refusal(); }
+    std::vector<std::string_view> Listed() const override { return {"/", "/live"}; }
     void Join(boost::beast::tcp_stream stream, ControlRequest request) override;
 
 private:

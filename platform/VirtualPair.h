@@ -15,7 +15,8 @@ public:
 // stands: the link answers on one end, a host opens the other by its path
 // and configures it as it likes. The pair lasts as long as this object, and
 // the host may close and reopen its end as often as it wants: that is never
-// a lost port. Open ignores the name it is given.
+// a lost port. What the link writes while no host has its end open is lost,
+// as on a line nobody listens on. Open ignores the name it is given.
 class VirtualPair final : public SerialPort {
 public:
     // `linkPath`, when given, becomes a symbolic link to the host's end for
@@ -52,10 +53,16 @@ public:
 
 private:
     void Make();
+    // Whether a host has its end open, as far as the system tells; what it
+    // didn't read when the last one closed is dropped, as a real port drops it.
+    bool HostListening();
 
     THandle FOurEnd = INVALID_HANDLE_VALUE;
     // Held so that the host's close never hangs up our end.
     THandle FHostHeld = INVALID_HANDLE_VALUE;
+    // Tells of every open and close of the host's end; invalid when it can't.
+    THandle FHostWatch = INVALID_HANDLE_VALUE;
+    int FHostOpens = 0;
     std::string FHostEnd;
     std::string FLinkPath;
 };

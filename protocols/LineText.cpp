@@ -1,13 +1,13 @@
 #include "LineText.h"
 
-#include <array>
-#include <charconv>
+#include "WholeNumber.h"
+
+#include <climits>
 
 namespace {
 
 // The speeds the serial layers set on every system.
-constexpr std::array<unsigned, 11> speeds = {300,   600,   1200,  2400,   4800,  9600,
-                                             19200, 38400, 57600, 115200, 230400};
+const std::vector<unsigned> speeds = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
 
 std::optional<LineSettings> Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
@@ -22,15 +22,17 @@ std::string SpeedList() {
 
 }  // namespace
 
+const std::vector<unsigned>& LineSpeeds() { return speeds; }
+
 std::optional<LineSettings> ParseLine(std::string_view text, const LineSettings& base, std::string* error) {
     const std::string shown(text.substr(0, 40));
     const std::string usage = "line settings \"" + shown + "\": write SPEED,FRAMING like 9600,7E1";
     const std::size_t comma = text.find(',');
     const std::string_view speedText = text.substr(0, comma);
     LineSettings line = base;
-    const auto [end, ec] = std::from_chars(speedText.data(), speedText.data() + speedText.size(), line.BaudRate);
-    if (speedText.empty() || ec != std::errc() || end != speedText.data() + speedText.size())
-        return Fail(error, usage);
+    const auto speed = ParseWholeNumber(speedText, UINT_MAX);
+    if (!speed) return Fail(error, usage);
+    line.BaudRate = static_cast<unsigned>(*speed);
     bool known = false;
     for (unsigned s : speeds) known = known || s == line.BaudRate;
     if (!known) return Fail(error, "speed " + std::string(speedText) + " is not one of " + SpeedList());

@@ -1,16 +1,14 @@
 #include "MatchRules.h"
 
-#include <charconv>
+#include "WholeNumber.h"
 
 namespace {
 
 // A whole number from 1 to 4096: beyond that no request goes.
 std::optional<std::size_t> Count(std::string_view text) {
-    std::size_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > 4096)
-        return std::nullopt;
-    return value;
+    const auto value = ParseWholeNumber(text, 4096);
+    if (!value || *value < 1) return std::nullopt;
+    return static_cast<std::size_t>(*value);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ public:
     const std::string& ProtocolName() const { return FProtocol; }
     // The line the link runs on: the user's, else the protocol's.
     LineSettings Line() const;
-    bool LineOverridden() const { return FLine.has_value(); }
 
     // The load range under `protocol`, a name MakeProtocol knows.
     LoadLimit LimitUnder(const std::string& protocol) const;

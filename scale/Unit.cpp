@@ -33,6 +33,19 @@ std::optional<Unit> ParseUnit(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> UnitNames() {
+    std::vector<std::string_view> names;
+    for (const UnitRow& row : units) names.push_back(row.name);
+    return names;
+}
+
+std::string UnitChoices(std::string_view between, std::string_view last) {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(units); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == std::size(units) ? last : between) + std::string(units[i].name);
+    return list;
+}
+
 Unit NextUnit(Unit unit) {
     const std::size_t count = std::size(units);
     for (std::size_t i = 0; i < count; ++i)

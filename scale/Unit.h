@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // A mass in nanograms. Every kilogram or gram text down to the nanogram is
 // held exactly; pound and ounce texts to the nearest nanogram, far below any
@@ -18,5 +20,9 @@ std::int64_t NanogramsPer(Unit unit);
 // "kg", "g", "lb", "oz".
 std::string_view UnitName(Unit unit);
 std::optional<Unit> ParseUnit(std::string_view name);
+// Every unit's name in order, for messages and lists: "kg, g, lb or oz" with
+// ", " and " or ", "kg|g|lb|oz" with "|" twice.
+std::string UnitChoices(std::string_view between = ", ", std::string_view last = " or ");
+std::vector<std::string_view> UnitNames();
 // The unit a scale's unit key switches to: kg, g, lb, oz, then kg again.
 Unit NextUnit(Unit unit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,10 @@ inline constexpr const char* WeightRange = "0 to 15.000 kg, at most three decima
 // floating point on the way; nothing when malformed or above `maxGrams`.
 std::optional<int> ParseKilograms(std::string_view text, int maxGrams = WindowMaxGrams);
 
-// Grams as kilograms with three decimals and a point: 1234 gives "1.234".
-std::string KilogramsText(int grams);
+// Grams (0 or more) as kilograms: the whole kilograms padded with zeros to
+// at least `wholeDigits`, the separator, exactly three decimals. 1234 gives
+// "1.234"; with ',' and 3 digits "001,234", as the "$" scale sends it.
+std::string KilogramsText(long long grams, char separator = '.', std::size_t wholeDigits = 1);
 // The same with a minus sign for a negative weight.
 std::string SignedKilogramsText(long long grams);
 

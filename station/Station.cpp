@@ -3,10 +3,12 @@
 #include "ChangeFields.h"
 #include "DueTimer.h"
 #include "Flicker.h"
+#include "LineText.h"
 #include "LoopLink.h"
 #include "OpenAdvice.h"
 #include "ProtocolNames.h"
 #include "TcpPort.h"
+#include "Unit.h"
 #include "VirtualPair.h"
 
 #include <boost/asio/post.hpp>
@@ -18,8 +20,8 @@ nlohmann::json PanelChoices() {
     nlohmann::json protocols = nlohmann::json::array();
     for (const ProtocolEntry& entry : Protocols()) protocols.push_back(std::string(entry.name));
     return {{"protocols", protocols},
-            {"units", {"kg", "g", "lb", "oz"}},
-            {"speeds", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}},
+            {"units", UnitNames()},
+            {"speeds", LineSpeeds()},
             {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
 }
 

@@ -24,16 +24,15 @@ std::string ReadableBytes(std::string_view bytes) {
         } else if (b == 0x7F) {
             text += "<DEL>";
         } else if (b == '<' || b > 0x7F) {
-            text += "<0x";
-            text += UpperDigits[b >> 4];
-            text += UpperDigits[b & 15];
-            text += '>';
+            text += '<' + ByteCode(b) + '>';
         } else {
             text += c;
         }
     }
     return text;
 }
+
+std::string ByteCode(unsigned char byte) { return {'0', 'x', UpperDigits[byte >> 4], UpperDigits[byte & 15]}; }
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

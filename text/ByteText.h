@@ -9,6 +9,9 @@
 // as their code ("<0x3C>", "<0xFF>"), so the text is never ambiguous.
 std::string ReadableBytes(std::string_view bytes);
 
+// One byte's code as prose names it: "0x3C".
+std::string ByteCode(unsigned char byte);
+
 // The bytes ReadableBytes wrote, back: "<CR>", "<0x3C>" (either case), any
 // other byte as itself. Nothing, with `error` saying where, when a '<'
 // starts no name or code.

@@ -88,6 +88,11 @@ bool ParseListenAddress(const std::string& text, ip::address& address) {
     return true;
 }
 
+std::string EndpointText(const ip::address& address, unsigned short port) {
+    const std::string host = address.to_string();
+    return (address.is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 bool IsLoopback(const std::string& address) {
     ip::address parsed;
     return ParseListenAddress(address, parsed) && parsed.is_loopback();

@@ -20,6 +20,10 @@ bool ParseAddressLiteral(std::string_view text, bool v6, boost::asio::ip::addres
 // are not looked up.
 bool ParseListenAddress(const std::string& text, boost::asio::ip::address& address);
 
+// An address and port as every message and ready line writes them:
+// "127.0.0.1:5000", "[::1]:5000".
+std::string EndpointText(const boost::asio::ip::address& address, unsigned short port);
+
 // Whether `address`, as ParseListenAddress takes it, can only be reached
 // from this machine.
 bool IsLoopback(const std::string& address);

@@ -19,11 +19,7 @@ namespace {
 // The one handle the link is given: the port has a single connection at a time.
 constexpr THandle Connection = 1;
 
-std::string Text(const tcp::endpoint& endpoint) {
-    const asio::ip::address address = endpoint.address();
-    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-    return host + ":" + std::to_string(endpoint.port());
-}
+std::string Text(const tcp::endpoint& endpoint) { return EndpointText(endpoint.address(), endpoint.port()); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -100,6 +101,14 @@ void VirtualPair::Make() {
         const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave < 0) throw EVirtualPair(Reason("can't open " + FHostEnd));
         FHostHeld = slave;
+        // Our own open is before the watch: it counts the host's alone.
+        FHostOpens = 0;
+        FHostWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (FHostWatch != INVALID_HANDLE_VALUE &&
+            ::inotify_add_watch(static_cast<int>(FHostWatch), name, IN_OPEN | IN_CLOSE) < 0) {
+            ::close(static_cast<int>(FHostWatch));
+            FHostWatch = INVALID_HANDLE_VALUE;
+        }
         // A new terminal is cooked and echoes: the host would wait for line
         // ends and we would read our replies back. Raw until the host says otherwise.
         termios tio{};
@@ -115,8 +124,9 @@ void VirtualPair::Make() {
             WriteOwner(FLinkPath, FHostEnd);
         }
     } catch (...) {
+        if (FHostWatch != INVALID_HANDLE_VALUE) ::close(static_cast<int>(FHostWatch));
         if (FHostHeld != INVALID_HANDLE_VALUE) ::close(static_cast<int>(FHostHeld));
-        FHostHeld = INVALID_HANDLE_VALUE;
+        FHostWatch = FHostHeld = INVALID_HANDLE_VALUE;
         ::close(master);
         FOurEnd = INVALID_HANDLE_VALUE;
         throw;
@@ -133,6 +143,8 @@ void VirtualPair::Unplug() {
         ::unlink(OwnerFile(FLinkPath).c_str());
     }
     // The master's close is the hang-up: the host's reads fail with EIO from now on.
+    if (FHostWatch != INVALID_HANDLE_VALUE) ::close(static_cast<int>(FHostWatch));
+    FHostWatch = INVALID_HANDLE_VALUE;
     ::close(static_cast<int>(FHostHeld));
     ::close(static_cast<int>(FOurEnd));
     FHostHeld = FOurEnd = INVALID_HANDLE_VALUE;
@@ -167,7 +179,35 @@ bool VirtualPair::Lost(THandle) {
     return false;
 }
 
-void VirtualPair::Write(THandle port, const std::string& bytes) { SystemSerialPort().Write(port, bytes); }
+bool VirtualPair::HostListening() {
+    if (FHostWatch == INVALID_HANDLE_VALUE) return true;
+    alignas(inotify_event) char events[4096];
+    bool lastLeft = false;
+    for (;;) {
+        const ssize_t n = ::read(static_cast<int>(FHostWatch), events, sizeof events);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                // The count is lost: write as if a host were there, as before there was one.
+                ::close(static_cast<int>(FHostWatch));
+                FHostWatch = INVALID_HANDLE_VALUE;
+                return true;
+            }
+            if (event->mask & IN_OPEN) ++FHostOpens;
+            if ((event->mask & IN_CLOSE) && FHostOpens > 0 && --FHostOpens == 0) lastLeft = true;
+        }
+    }
+    // Bytes the host that left didn't read must not reach the next one.
+    if (lastLeft) ::tcflush(static_cast<int>(FHostHeld), TCIFLUSH);
+    return FHostOpens > 0;
+}
+
+void VirtualPair::Write(THandle port, const std::string& bytes) {
+    if (!HostListening()) return;
+    SystemSerialPort().Write(port, bytes);
+}
 
 void VirtualPair::Close(THandle) {
     // The pair stays for the host until the program ends.

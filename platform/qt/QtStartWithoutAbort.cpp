@@ -21,6 +21,8 @@ struct Held {
 
 std::mutex Lock;
 std::string Program;
+char** Arguments = nullptr;
+std::optional<std::chrono::steady_clock::time_point> RetryUntil;
 QtMessageHandler Previous = nullptr;
 std::vector<Held> Messages;
 
@@ -37,8 +39,13 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& mess
         return;
     }
     const char* display = std::getenv("DISPLAY");
-    const std::string why = display && *display ? "Qt can't use the X display \"" + std::string(display) + "\""
-                                                : "Qt found no platform to show the window on";
+    // Qt's connection was turned away by a display our check could use: it
+    // may be resetting. Qt is half made, so the start is made again whole.
+    if (RetryUntil && Arguments && Arguments[0] && std::chrono::steady_clock::now() < *RetryUntil)
+        StartAgain(Arguments, *RetryUntil);
+    const std::string why = !display || !*display ? "Qt found no platform to show the window on"
+                            : RetryUntil          ? DisplayTrouble(display)
+                                                  : "Qt can't use the X display \"" + std::string(display) + "\"";
     const std::string text = NoDisplayMessage(Program, why);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -48,9 +55,12 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& mess
 
 }  // namespace
 
-QtStartWithoutAbort::QtStartWithoutAbort(const std::string& program) {
+QtStartWithoutAbort::QtStartWithoutAbort(const std::string& program, char** argv,
+                                         std::optional<std::chrono::steady_clock::time_point> retryUntil) {
     std::lock_guard lock(Lock);
     Program = program;
+    Arguments = argv;
+    RetryUntil = retryUntil;
     Previous = qInstallMessageHandler(Hold);
 }
 

@@ -85,6 +85,6 @@ std::unique_ptr<TWidgetSet> CreateWidgetSet(int& argc, char** argv) {
     // Held until Qt has its own connection, which the widget set makes.
     const QtDisplayCheck display;
     if (!display.Missing().empty()) throw ENoDisplay(NoDisplayMessage(program, display.Missing()));
-    const QtStartWithoutAbort start(program);
+    const QtStartWithoutAbort start(program, argv, display.RetryUntil());
     return std::make_unique<QtWidgetSet>(argv);
 }

@@ -227,7 +227,7 @@ TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothi
         {"tare clear now", "tare takes nothing, clear or a weight"},
         {"tare x", "tare must be true, false or a weight of 0 to 15.000 kg, at most three decimals, '.' or ','"},
         {"load 66.2 lb", "load must be 0 to 66.138 lb; got \"66.2 lb\""},
-        {"load -1 lb", "load must be 0 to 66.138 lb; got \"-1 lb\""},
+        {"load -1 lb", "load must be 0 to 66.138 lb, a number then its unit, such as \"5.025 lb\"; got \"-1 lb\""},
         {"load 5 st", "load must be 0 to 30.000 kg, at most three decimals, '.' or ',', or a value and its unit: kg, "
                       "g, lb or oz; got \"5 st\""},
         {"load 5 lb 2", "load must be 0 to 30.000 kg, at most three decimals, '.' or ',', or a value and its unit: "

@@ -60,7 +60,8 @@ TEST_F(ControlServerTest, AcceptsTheNamesOfThisServerAndItsOwnOrigin) {
         "Host: localhost:" + port + "\r\n",
         "Host: LocalHost:" + port + "\r\n",
         "Origin: http://" + addr + "\r\n",
-        "Origin: http://localhost:" + port + "\r\n",
+        // The same origin as the Host, however the request reached the server.
+        "Host: localhost:" + port + "\r\nOrigin: http://localhost:" + port + "\r\n",
         "Content-Type: application/json; charset=utf-8\r\n",
         "Sec-Fetch-Site: same-origin\r\n",
         "Sec-Fetch-Site: none\r\n",  // typed by the user

@@ -431,8 +431,9 @@ def test_the_control_interface_sets_and_shows_the_faults(program):
     assert scale.call("GET", "/state")[1]["faults"]["plugged"]
 
 
-def test_a_start_waits_for_the_plug_and_a_stop_outlasts_it(program, link_path):
-    scale = program("--virtual", link_path)
+@pytest.mark.parametrize("transport", ["virtual", "tcp"])
+def test_a_start_waits_for_the_plug_and_a_stop_outlasts_it(program, link_path, transport):
+    scale = program(*(["--virtual", link_path] if transport == "virtual" else ["--tcp", "0"]))
     scale.command("unplug")
     scale.process.stdin.write("start\n")
     scale.process.stdin.flush()
@@ -441,9 +442,14 @@ def test_a_start_waits_for_the_plug_and_a_stop_outlasts_it(program, link_path):
     scale.command("plug")
     assert scale.status()["running"] == "false"
     scale.command("start")
-    with open_host(link_path) as host:
-        host.write(b"$\r")
-        assert host.read_until(b"\r") == b"000.000\r"
+    if transport == "virtual":
+        with open_host(link_path) as host:
+            host.write(b"$\r")
+            assert host.read_until(b"\r") == b"000.000\r"
+    else:
+        with connect(scale.where) as host:
+            host.sendall(b"$\r")
+            assert read_until(host, b"\r") == b"000.000\r"
 
 
 def test_unplug_on_a_port_neither_answers_nor_reads(program):

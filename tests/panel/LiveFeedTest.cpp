@@ -43,7 +43,7 @@ TEST_F(LiveFeedTest, ATabIsToldTheChoicesAndTheStateFirst) {
     EXPECT_EQ(tab->messages[1],
               json({{"type", "state"},
                     {"state", {{"grams", 1250}}},
-                    {"link", {{"lost", false}, {"host", false}, {"sent", nullptr}}}}));
+                    {"link", {{"lost", false}, {"host", false}, {"sent", nullptr}, {"sent_bytes", 0}}}}));
     EXPECT_EQ(tab->messages[2], json({{"type", "weights"}, {"weights", json::array()}}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(LiveFeedTest, PortEventsGoOutAndSetTheLinkLamps) {
             EXPECT_TRUE(states.empty());  // nothing changed
         } else {
             ASSERT_EQ(states.size(), 1u);
-            EXPECT_EQ(states[0]["link"], json({{"lost", c.lost}, {"host", c.host}, {"sent", nullptr}}));
+            EXPECT_EQ(states[0]["link"], json({{"lost", c.lost}, {"host", c.host}, {"sent", nullptr}, {"sent_bytes", 0}}));
         }
     }
 }
@@ -147,6 +147,13 @@ TEST_F(LiveFeedTest, TheLastReplyOrUnaskedOutputIsInTheStateEvenForALaterTab) {
     RunFor(std::chrono::milliseconds(30));
     const auto late = Tab();
     for (const auto& tab : {early, late}) EXPECT_EQ(sent(tab), "02 41");
+    // Garbage of 64 KB: every state would carry it; its start and its size do.
+    feed->OnTraffic({TrafficEvent::Kind::Unasked, std::string(65536, '\xff'), Clock::now()});
+    RunFor(std::chrono::milliseconds(30));
+    std::string start = "ff";
+    for (std::size_t i = 1; i < LinkLamps::MostSentShown; ++i) start += " ff";
+    EXPECT_EQ(sent(late), start);
+    EXPECT_EQ(late->OfType("state").back()["link"]["sent_bytes"], 65536);
 }
 
 TEST_F(LiveFeedTest, AFloodOfChangesCostsOneStatePerPaceAndEndsOnTheLast) {

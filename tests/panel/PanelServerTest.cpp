@@ -176,6 +176,33 @@ TEST_F(PanelServerTest, TabsBeyondTheCapAreToldWhyAndTheOthersStay) {
     ASSERT_TRUE(a.Next());
 }
 
+TEST_F(PanelServerTest, PastTheTabsAndAsManyBeingToldWhyAnUpgradeIsRefusedAtOnce) {
+    Serve({.clients = 2});
+    LiveSocket a(addr, "/live"), b(addr, "/live");
+    ASSERT_TRUE(a.Upgraded() && b.Upgraded());
+    // Told why on their sockets; they don't answer the close, so it runs on.
+    LiveSocket c(addr, "/live"), d(addr, "/live");
+    ASSERT_TRUE(c.Upgraded() && d.Upgraded());
+    for (int i = 0; i < 3; ++i) {
+        LiveSocket e(addr, "/live");
+        EXPECT_FALSE(e.Upgraded());
+        EXPECT_EQ(e.Refusal().result_int(), 503);
+        EXPECT_EQ(json::parse(e.Refusal().body())["error"], "too many panels are open: 2");
+    }
+    // One told why has gone: the next is told why again.
+    ASSERT_TRUE(c.Ends());
+    EXPECT_EQ(c.CloseReason(), "too many panels are open: 2");
+    for (int round = 0; round < 100; ++round) {
+        LiveSocket f(addr, "/live");
+        if (!f.Upgraded()) continue;
+        EXPECT_TRUE(f.Ends());
+        EXPECT_EQ(f.CloseReason(), "too many panels are open: 2");
+        break;
+    }
+    EXPECT_EQ(Tabs(), 2u);
+    ASSERT_TRUE(a.Next());
+}
+
 TEST_F(PanelServerTest, ATabThatStopsReadingIsDroppedAndTheInterfaceStillAnswers) {
     Serve({.queuedBytes = 64 * 1024});
     LiveSocket stuck(addr, "/live");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -260,6 +262,47 @@ TEST_F(ProtocolProgram, ToledoFramesFlowToAHostThatOnlyListens) {
     const std::string moving = got.substr(at, 18);
     EXPECT_EQ(moving.substr(0, 17), "\x02-8 012340000000\r");
     EXPECT_EQ(moving[17], ToledoChecksum(moving));
+}
+
+// What the host's end holds the moment it is opened, without waiting.
+std::string WaitingAtOpen(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "(can't open)";
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return got;
+}
+
+// Waits for `count` more frames in the log: the scale sent them.
+bool FramesSent(Cli& cli, int count) {
+    for (int seen = 0; seen < count;) {
+        const auto line = cli.ErrorLine(3s);
+        if (!line) return false;
+        if (line->find(" tx ") != std::string::npos) ++seen;
+    }
+    return true;
+}
+
+TEST_F(ProtocolProgram, FramesSentWhileNoHostHasItsEndOpenAreLostAsOnARealLine) {
+    Cli cli({"--virtual", "--protocol", "toledo", "--log"});
+    const auto where = cli.Ready();
+    ASSERT_TRUE(where);
+    ASSERT_TRUE(FramesSent(cli, 5));
+    // At most the one frame sent as it opened.
+    EXPECT_LE(WaitingAtOpen(*where).size(), 18u);
+    // A host that opens and reads nothing: what it left unread isn't the next host's.
+    const int unread = ::open(where->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(unread, 0);
+    ASSERT_TRUE(FramesSent(cli, 5));
+    ::close(unread);
+    ASSERT_TRUE(FramesSent(cli, 3));
+    EXPECT_LE(WaitingAtOpen(*where).size(), 18u);
+    // A host that has its end open gets every frame.
+    Host host = Host::Terminal(*where);
+    ASSERT_TRUE(FramesSent(cli, 3));
+    EXPECT_GE(host.Receive(18 * 3, 3s).size(), 18u * 3);
 }
 
 // --set reaches the protocol, and a switch of protocol keeps what it set.

@@ -74,7 +74,7 @@ TEST_F(ScaleUnitProgram, LoadsAndTaresGoInInTheScalesUnitOnStdinOverHttpAndInSce
     for (const auto& r : refused) EXPECT_EQ(cli.Command(r.line), r.error);
     const auto beyond = control->Ask("PUT /state", R"({"load": "60.001 lb"})");
     EXPECT_EQ(beyond.status, 400u);
-    EXPECT_EQ(beyond.body["error"], "load must be 0 to 60 lb");
+    EXPECT_EQ(beyond.body["error"], "load must be 0 to 60 lb; got \"60.001 lb\"");
     EXPECT_EQ(control->Ask("GET /state").body["shown"], "4.505") << "a refusal changes nothing";
 }
 

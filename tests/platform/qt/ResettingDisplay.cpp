@@ -45,7 +45,7 @@ struct ResettingDisplay::Impl {
     std::vector<int> sockets;  // both ends of every client's passage, for the end to shut
     std::vector<std::thread> passages;
     int served = 0;
-    int open = 0;  // passages with both directions still going, times two
+    int speaking = 0;  // clients that have sent a byte and not left
     bool resetting = false;
     std::thread acceptor;
 
@@ -73,11 +73,17 @@ struct ResettingDisplay::Impl {
     }
 
     // One direction of a client's passage, until either side closes.
-    void Pass(int from, int to) {
+    void Pass(int from, int to, bool fromClient) {
         char buffer[65536];
+        bool spoke = false;
         for (;;) {
             const ssize_t n = ::read(from, buffer, sizeof buffer);
             if (n <= 0) break;
+            if (fromClient && !spoke) {
+                spoke = true;
+                std::lock_guard lock(mutex);
+                ++speaking;
+            }
             ssize_t done = 0;
             while (done < n) {
                 const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
@@ -88,11 +94,12 @@ struct ResettingDisplay::Impl {
         }
         ::shutdown(from, SHUT_RDWR);
         ::shutdown(to, SHUT_RDWR);
+        if (!spoke) return;
         std::lock_guard lock(mutex);
         // The last client gone: the server resets. A client whose connect
         // the system has already completed, waiting to be accepted, came
         // before the reset: a real server serves it once it is back.
-        if (--open == 0) {
+        if (--speaking == 0) {
             pollfd waiting{listener, POLLIN, 0};
             resetting = ::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN);
         }
@@ -107,18 +114,20 @@ struct ResettingDisplay::Impl {
             const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             std::lock_guard lock(mutex);
-            const bool away = turns == Turns::AwayAllButTheFirst ? served > 0 : resetting;
+            const bool away = turns == Turns::AwayAllButTheFirst ? served > 0
+                              : turns == Turns::AwayTheSecond ? served == 1
+                                                              : resetting;
             resetting = false;
             const int to = away ? -1 : ConnectTo(server);
             if (to < 0) {
                 ::close(client);
+                if (away) ++served;
                 continue;
             }
             ++served;
-            open += 2;
             sockets.insert(sockets.end(), {client, to});
-            passages.emplace_back([this, client, to] { Pass(client, to); });
-            passages.emplace_back([this, client, to] { Pass(to, client); });
+            passages.emplace_back([this, client, to] { Pass(client, to, true); });
+            passages.emplace_back([this, client, to] { Pass(to, client, false); });
         }
     }
 };

@@ -167,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Salida, VentanaSenal,
 struct NoDisplay {
     const char* name;
     const char* display;  // null: not set at all
+    const char* why;      // what the message says of it
 };
 void PrintTo(const NoDisplay& row, std::ostream* out) { *out << row.name; }
 
@@ -181,12 +182,13 @@ TEST_P(VentanaSinPantalla, SaysSoAndHowToRunItAndFails) {
     std::string said;
     while (auto line = program.ReadLine(5s)) said += *line + "\n";
     EXPECT_EQ(program.Wait(5s), 1) << said;
-    EXPECT_NE(said.find("no display found"), std::string::npos) << said;
+    EXPECT_NE(said.find("no display found (" + std::string(GetParam().why) + ")"), std::string::npos) << said;
     EXPECT_NE(said.find("simbalanza-cli"), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Salida, VentanaSinPantalla,
-                         ::testing::Values(NoDisplay{"NotSet", nullptr}, NoDisplay{"NobodyAnswers", ":4093"}),
+                         ::testing::Values(NoDisplay{"NotSet", nullptr, "DISPLAY and WAYLAND_DISPLAY are not set"},
+                                           NoDisplay{"NobodyAnswers", ":4093", "there is no X display \":4093\""}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
