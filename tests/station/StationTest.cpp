@@ -5,12 +5,14 @@
 #include "ConsoleLoop.h"
 #include "Host.h"
 #include "LineBacklog.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/post.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -40,8 +42,9 @@ void RunWhile(ConsoleLoop& loop, const std::function<void()>& hosts) {
 
 class StationTest : public ::testing::Test {
 protected:
-    Station& Add(int grams) {
-        stations.push_back(std::make_unique<Station>(loop.Context(), OnVirtualPair(grams), log, start));
+    Station& Add(int grams) { return Add(OnVirtualPair(grams)); }
+    Station& Add(const Options& options) {
+        stations.push_back(std::make_unique<Station>(loop.Context(), options, log, start));
         EXPECT_TRUE(stations.back()->Start().ok);
         return *stations.back();
     }
@@ -99,12 +102,18 @@ TEST_F(StationTest, AScaleGoneWithItsTcpHostConnectedLeavesNothingBehindOnTheLoo
 }
 
 TEST_F(StationTest, OneScaleGoneLeavesTheOthersAnswering) {
-    Add(1000);
+    // By the link the user named: the pseudo-terminal's own number may be
+    // handed to another process the moment it is free.
+    const TempFolder folder("station");
+    const std::filesystem::path gone = folder.Path() / "gone";
+    Options named = OnVirtualPair(1000);
+    named.virtualPath = gone.string();
+    Add(named);
     Add(2000);
-    const std::string gone = stations[0]->Where();
+    ASSERT_TRUE(std::filesystem::is_symlink(gone));
     stations[0].reset();
     RunWhile(loop, [&] { EXPECT_EQ(Host::Terminal(stations[1]->Where()).Ask("$"), "002.000\r"); });
-    EXPECT_THROW(Host::Terminal(gone), std::runtime_error) << "its path went with it";
+    EXPECT_FALSE(std::filesystem::is_symlink(gone)) << "its path went with it";
 }
 
 }  // namespace
