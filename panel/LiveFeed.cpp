@@ -139,8 +139,12 @@ std::shared_ptr<const std::string> LiveFeed::CurrentState() const {
 }
 
 void LiveFeed::Remember(std::shared_ptr<const std::string> message) {
+    FRecentBytes += message->size();
     FRecent.push_back(std::move(message));
-    while (FRecent.size() > FLimits.recentEvents) FRecent.pop_front();
+    while (!FRecent.empty() && (FRecent.size() > FLimits.recentEvents || FRecentBytes > FLimits.recentBytes)) {
+        FRecentBytes -= FRecent.front()->size();
+        FRecent.pop_front();
+    }
 }
 
 void LiveFeed::SampleWeight(const json& state) {

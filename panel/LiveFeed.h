@@ -80,6 +80,7 @@ private:
     std::vector<std::shared_ptr<LiveClient>> FClients;
     std::vector<std::shared_ptr<LiveClient>> FTurnedAway;  // told why, until they close
     std::deque<std::shared_ptr<const std::string>> FRecent;
+    std::size_t FRecentBytes = 0;
     struct WeightSample {
         long long time;  // ms since the Unix epoch
         nlohmann::json kg;

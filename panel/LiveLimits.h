@@ -21,6 +21,9 @@ struct LiveLimits {
     std::size_t incomingBytes = 4096;
     // What a tab opened late is told of the past.
     std::size_t recentEvents = 500;
+    // ...and no more bytes of them than fit well within one tab's queue: a
+    // few floods of garbage would otherwise be kept whole and drop the tab.
+    std::size_t recentBytes = 512 * 1024;
     std::chrono::milliseconds weightSpan{5 * 60 * 1000};
     std::size_t weightSamples = 6000;
 };

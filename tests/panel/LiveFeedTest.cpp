@@ -74,6 +74,19 @@ TEST_F(LiveFeedTest, ALateTabIsToldTheRecentTrafficAndTheWeightsBeforeIt) {
     EXPECT_EQ(nets, (std::vector<std::string>{"0.000", "1.250", "2.000"}));
 }
 
+// However few events, the past a late tab is told stays within its bytes:
+// a flood of garbage is not kept whole.
+TEST_F(LiveFeedTest, ALateTabIsToldNoMoreOfThePastThanItsBytes) {
+    LiveLimits limits;
+    limits.recentBytes = 5000;  // one such message, not two
+    feed = std::make_unique<LiveFeed>(io, [this] { return state; }, json::object(), limits);
+    for (char filler : {'a', 'b', 'c'}) feed->OnTraffic({TrafficEvent::Kind::Request, std::string(1000, filler), Clock::now()});
+    const auto tab = Tab();
+    const auto traffic = tab->OfType("traffic");
+    ASSERT_EQ(traffic.size(), 1u);
+    EXPECT_EQ(traffic[0]["hex"].get<std::string>().substr(0, 5), "63 63");
+}
+
 TEST_F(LiveFeedTest, TrafficGoesToEveryTabAsItComesInHex) {
     Feed();
     const auto a = Tab(), b = Tab();
