@@ -209,9 +209,13 @@ def test_a_paced_reply_takes_the_bits_of_its_framing_a_byte(program, link_path, 
         _, arrivals, data = paced_arrivals(host, b"S\r\n", len(reply))
     assert data == reply
     # A slow line, so that one bit more or less a character shows: 8.3 ms a byte for 10 bits at 1200.
+    # The bytes keep their times however late one wakes: a busy machine's stall makes one gap long and
+    # the next short, which moves the gaps' median but not the slope through every pair of arrivals.
     character_ms = bits / 1.2
     gaps = [(b - a) * 1000 for a, b in zip(arrivals, arrivals[1:])]
-    assert abs(statistics.median(gaps) - character_ms) <= 0.04 * character_ms, (character_ms, gaps)
+    slopes = [(arrivals[j] - arrivals[i]) * 1000 / (j - i)
+              for i in range(len(arrivals)) for j in range(i + 1, len(arrivals))]
+    assert abs(statistics.median(slopes) - character_ms) <= 0.04 * character_ms, (character_ms, gaps)
 
 
 def test_drop_withholds_its_share_of_a_few_hundred_replies(program, link_path):
