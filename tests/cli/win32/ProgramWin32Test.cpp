@@ -9,6 +9,8 @@
 #include "WindowsApi.h"
 #include "WindowsPath.h"
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +103,7 @@ public:
     }
 
     bool Started() const { return FStarted; }
+    DWORD Id() const { return FInfo.dwProcessId; }
     void Send(const std::string& text) {
         DWORD written = 0;
         ::WriteFile(FIn, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -668,6 +671,63 @@ TEST_F(ProgramWin32, RunsAScalesFileOfComAndTcpScales) {
         EXPECT_EQ(cli.EndsWithin(5s), 0);
     }
     ::DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A scales file of its own in the temporary folder, removed at the end.
+class ScalesFile {
+public:
+    explicit ScalesFile(const std::string& text) {
+        char folder[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, folder);
+        static int made = 0;
+        FPath = std::string(folder) + "simbalanza-scales-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                std::to_string(++made) + ".toml";
+        std::ofstream(FPath, std::ios::binary) << text;
+    }
+    ~ScalesFile() { ::DeleteFileA(FPath.c_str()); }
+    std::string Argument() const { return "\"" + FPath + "\""; }
+
+private:
+    std::string FPath;
+};
+
+int ThreadsOf(DWORD process) {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == process) ++count;
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+// Each COM port is read by the program's loop: a second scale adds no thread.
+TEST_F(ProgramWin32, ComScalesTakeNoThreadOfTheirOwn) {
+    PtyPair first, second;
+    const auto threadsServing = [](const std::vector<PtyPair*>& pairs) {
+        std::string text;
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            text += "[[scale]]\nname = \"s" + std::to_string(i) + "\"\nport = \"" + pairs[i]->PortName() + "\"\n";
+        const ScalesFile file(text);
+        Cli cli({"--scales", file.Argument()});
+        for (std::size_t i = 0; i <= pairs.size(); ++i) EXPECT_TRUE(cli.Ready()) << i;
+        for (PtyPair* pair : pairs) {
+            pair->Send("$");
+            EXPECT_EQ(pair->ReceiveExactly(8), "000.000\r");
+        }
+        const int threads = ThreadsOf(cli.Id());
+        EXPECT_EQ(cli.Command("all: quit").rfind("s0: ok quit", 0), 0u);
+        EXPECT_EQ(cli.EndsWithin(5s), 0);
+        return threads;
+    };
+    const int one = threadsServing({&first});
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(threadsServing({&first, &second}), one);
 }
 
 }  // namespace
