@@ -4,8 +4,11 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "ComPort.h"
+#include "PairRelay.h"
 #include "PtyPair.h"
 #include "TcpHost.h"
+#include "Wine.h"
 #include "WindowsApi.h"
 #include "WindowsPath.h"
 
@@ -728,6 +731,51 @@ TEST_F(ProgramWin32, ComScalesTakeNoThreadOfTheirOwn) {
     const int one = threadsServing({&first});
     EXPECT_GT(one, 0);
     EXPECT_EQ(threadsServing({&first, &second}), one);
+}
+
+}  // namespace
+
+namespace {
+
+// The first line of standard error within `limit` that holds `text`.
+bool ErrorLineWith(Cli& cli, const std::string& text, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline)
+        if (const auto line = cli.ErrorLine(100ms); line && line->find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(ProgramWin32, AComPortThatGoesAwayIsLostAndAnsweredAgainOnceItIsBack) {
+    if (!UnderWine()) GTEST_SKIP() << "needs the Wine harness's pairs; real Windows: unplug a USB adapter";
+    PtyPair pair;
+    Cli cli({"--port", pair.PortName(), "--weight", "1.5", "--log"});
+    ASSERT_EQ(cli.Ready(), pair.PortName());
+    pair.Send("$");
+    EXPECT_EQ(pair.ReceiveExactly(8), "001.500\r");
+    PairRelayAgain relay;
+    ASSERT_TRUE(relay.Started());
+    pair.CloseHost();
+    EXPECT_TRUE(ErrorLineWith(cli, "port lost: " + pair.PortName(), 5s));
+    EXPECT_TRUE(ErrorLineWith(cli, "port back: " + pair.PortName(), 5s));
+    const std::string pairs = HarnessWords("SIMBALANZA_PTY_PAIRS")[0];
+    HANDLE host = OpenRawCom(pairs.substr(pairs.find(':') + 1));
+    std::string answer;
+    for (const auto deadline = Clock::now() + 5s; answer != "001.500\r" && Clock::now() < deadline;) {
+        DWORD n = 0;
+        ::WriteFile(host, "$", 1, &n, nullptr);
+        answer.clear();
+        for (const auto wait = Clock::now() + 300ms; answer.size() < 8 && Clock::now() < wait;) {
+            char buffer[16];
+            DWORD got = 0;
+            if (::ReadFile(host, buffer, sizeof buffer, &got, nullptr) && got > 0)
+                answer.append(buffer, got);
+            else
+                std::this_thread::sleep_for(2ms);
+        }
+    }
+    ::CloseHandle(host);
+    EXPECT_EQ(answer, "001.500\r") << "answers never resumed";
+    EXPECT_NE(cli.Command("status").find(" running=true "), std::string::npos);
 }
 
 }  // namespace
