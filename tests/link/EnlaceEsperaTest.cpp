@@ -4,7 +4,6 @@
 #include "LinkFixture.h"
 #include "RestlessPort.h"
 
-
 namespace {
 
 using std::chrono::milliseconds;
