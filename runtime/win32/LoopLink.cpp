@@ -1,7 +1,8 @@
 // Windows: a COM port, opened for overlapped I/O, is waited on by a one-byte
-// read on the loop's completion port, so a request wakes the loop once; a
-// TCP port's sockets signal one event with their network events, which the
-// loop waits on.
+// read on the loop's completion port, so a request wakes the loop once. A
+// TCP port's sockets belong to the port's own completion port, so the loop
+// can't read them there: their network events signal one event, which the
+// loop waits on through the system's thread pool.
 //
 // Asio's Windows headers come first: they need <windows.h>'s own
 // INVALID_HANDLE_VALUE, which our headers then replace (WindowsApi.h).
