@@ -112,6 +112,12 @@ void LiveFeed::OnPort(const PortEvent& event) {
 void LiveFeed::OnStateChanged() {
     // Looked at with no tab open too: the weight's history is kept for the next.
     if (FStatePending) return;
+    // With no tab open, a change after a quiet spell is looked at at once:
+    // no timer, no wake-up, for every request of a scale nobody watches.
+    if (FClients.empty() && std::chrono::steady_clock::now() >= FLastPush + FLimits.statePace) {
+        PushState();
+        return;
+    }
     FStatePending = true;
     // The first change after a quiet spell goes out at once, as the timer
     // is already past due; the ones after it wait for the pace.
@@ -125,9 +131,17 @@ void LiveFeed::OnStateChanged() {
 void LiveFeed::PushState() {
     FStatePending = false;
     FLastPush = std::chrono::steady_clock::now();
+    if (FClients.empty()) {
+        // The whole state is for tabs; the chart's history needs the net alone.
+        if (FNet) {
+            SampleWeight(FNet());
+        } else if (const json now = FState(); now.contains("net")) {
+            SampleWeight(now["net"]);
+        }
+        return;
+    }
     const json now = FState();
-    SampleWeight(now);
-    if (FClients.empty()) return;
+    if (now.contains("net")) SampleWeight(now["net"]);
     auto state = Tagged(StateMessage(now, FLink));
     if (FLastState && *state == *FLastState) return;
     FLastState = std::move(state);
@@ -147,13 +161,12 @@ void LiveFeed::Remember(std::shared_ptr<const std::string> message) {
     }
 }
 
-void LiveFeed::SampleWeight(const json& state) {
-    const auto net = state.find("net");
-    if (net == state.end() || (!FWeights.empty() && FWeights.back().kg == *net)) return;
+void LiveFeed::SampleWeight(const json& net) {
+    if (!FWeights.empty() && FWeights.back().kg == net) return;
     const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-    FWeights.push_back({now, *net});
+    FWeights.push_back({now, net});
     // The sample before the span stays: the chart's line starts at its value.
     while (FWeights.size() > FLimits.weightSamples ||
            (FWeights.size() > 1 && FWeights[1].time < now - FLimits.weightSpan.count()))

@@ -74,6 +74,42 @@ TEST_F(LiveFeedTest, ALateTabIsToldTheRecentTrafficAndTheWeightsBeforeIt) {
     EXPECT_EQ(nets, (std::vector<std::string>{"0.000", "1.250", "2.000"}));
 }
 
+// With no tab open the chart's history is kept from the net alone: the whole
+// state is never made for nobody, and a burst of changes within the pace
+// still ends on its last net.
+TEST_F(LiveFeedTest, WithNoTabOpenOnlyTheNetIsLookedAtAndABurstEndsOnItsLast) {
+    LiveLimits limits;
+    limits.statePace = std::chrono::milliseconds(30);
+    int statesMade = 0;
+    std::string net = "0.000";
+    feed = std::make_unique<LiveFeed>(
+        io,
+        [&] {
+            ++statesMade;
+            return json{{"net", net}};
+        },
+        json::object(), limits);
+    int netLooks = 0;
+    feed->WeighWith([&] {
+        ++netLooks;
+        return json(net);
+    });
+    for (const char* kg : {"0.500", "0.750", "1.000"}) {
+        net = kg;
+        feed->OnStateChanged();  // the first at once, the others within its pace
+    }
+    EXPECT_EQ(netLooks, 1);
+    for (int turn = 0; turn < 200 && netLooks < 2; ++turn) RunFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(netLooks, 2);
+    EXPECT_EQ(statesMade, 0);
+    const auto tab = Tab();
+    const auto weights = tab->OfType("weights");
+    ASSERT_EQ(weights.size(), 1u);
+    std::vector<std::string> nets;
+    for (const json& sample : weights[0]["weights"]) nets.push_back(sample["kg"]);
+    EXPECT_EQ(nets, (std::vector<std::string>{"0.500", "1.000"}));
+}
+
 // However few events, the past a late tab is told stays within its bytes:
 // a flood of garbage is not kept whole.
 TEST_F(LiveFeedTest, ALateTabIsToldNoMoreOfThePastThanItsBytes) {

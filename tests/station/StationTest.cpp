@@ -3,6 +3,7 @@
 #include "Station.h"
 
 #include "ConsoleLoop.h"
+#include "FakeLiveClient.h"
 #include "Host.h"
 #include "LineBacklog.h"
 #include "TempFolder.h"
@@ -66,6 +67,26 @@ TEST_F(StationTest, EachScaleAnswersItsOwnHostWithItsOwnWeight) {
             for (std::size_t i = 0; i < std::size(cases); ++i)
                 EXPECT_EQ(Host::Terminal(stations[i]->Where()).Ask("$"), cases[i].reply) << "scale " << i;
     });
+}
+
+// Its chart's history, kept while no tab is open, reads the net as the state does.
+TEST_F(StationTest, TheFeedKeepsTheNetAsTheStateSaysItForALateTab) {
+    Station& station = Add(1234);
+    // Past the feed's pace since the start was looked at, so that the change is looked at at once.
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < LiveLimits{}.statePace + 10ms) {
+        loop.Context().restart();
+        loop.Context().run_for(10ms);
+    }
+    ASSERT_TRUE(station.Commands().Change({{"tare", "0.234"}}).ok);
+    auto tab = std::make_shared<FakeLiveClient>();
+    station.Feed().Add(tab);
+    const auto weights = tab->OfType("weights");
+    ASSERT_EQ(weights.size(), 1u);
+    std::vector<std::string> nets;
+    for (const auto& sample : weights[0]["weights"]) nets.push_back(sample["kg"]);
+    EXPECT_EQ(nets, (std::vector<std::string>{"1.234", "1.000"}));
+    EXPECT_EQ(station.Commands().State()["net"], "1.000");
 }
 
 TEST_F(StationTest, AFaultOnOneScaleLeavesTheOthersAnswering) {
