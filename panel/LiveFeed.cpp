@@ -112,12 +112,6 @@ void LiveFeed::OnPort(const PortEvent& event) {
 void LiveFeed::OnStateChanged() {
     // Looked at with no tab open too: the weight's history is kept for the next.
     if (FStatePending) return;
-    // With no tab open, a change after a quiet spell is looked at at once:
-    // no timer, no wake-up, for every request of a scale nobody watches.
-    if (FClients.empty() && std::chrono::steady_clock::now() >= FLastPush + FLimits.statePace) {
-        PushState();
-        return;
-    }
     FStatePending = true;
     // The first change after a quiet spell goes out at once, as the timer
     // is already past due; the ones after it wait for the pace.

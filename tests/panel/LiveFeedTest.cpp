@@ -94,11 +94,14 @@ TEST_F(LiveFeedTest, WithNoTabOpenOnlyTheNetIsLookedAtAndABurstEndsOnItsLast) {
         ++netLooks;
         return json(net);
     });
-    for (const char* kg : {"0.500", "0.750", "1.000"}) {
-        net = kg;
-        feed->OnStateChanged();  // the first at once, the others within its pace
-    }
+    net = "0.500";
+    feed->OnStateChanged();  // after a quiet spell: looked at on the loop's next turn
+    for (int turn = 0; turn < 200 && netLooks < 1; ++turn) RunFor(std::chrono::milliseconds(1));
     EXPECT_EQ(netLooks, 1);
+    for (const char* kg : {"0.750", "1.000"}) {
+        net = kg;
+        feed->OnStateChanged();  // within the pace: one look when it is up
+    }
     for (int turn = 0; turn < 200 && netLooks < 2; ++turn) RunFor(std::chrono::milliseconds(10));
     EXPECT_EQ(netLooks, 2);
     EXPECT_EQ(statesMade, 0);
