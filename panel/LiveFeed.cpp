@@ -112,6 +112,17 @@ void LiveFeed::OnPort(const PortEvent& event) {
 void LiveFeed::OnStateChanged() {
     // Looked at with no tab open too: the weight's history is kept for the next.
     if (FStatePending) return;
+    if (FClients.empty()) {
+        // Nobody to tell but that history: a net as it was costs no timer,
+        // and every request of a scale nobody watches is such a change.
+        const json net = Net();
+        if (net.is_null() || (!FWeights.empty() && FWeights.back().kg == net)) return;
+        if (const auto now = std::chrono::steady_clock::now(); now >= FLastPush + FLimits.statePace) {
+            FLastPush = now;
+            SampleWeight(net);
+            return;
+        }
+    }
     FStatePending = true;
     // The first change after a quiet spell goes out at once, as the timer
     // is already past due; the ones after it wait for the pace.
@@ -127,11 +138,7 @@ void LiveFeed::PushState() {
     FLastPush = std::chrono::steady_clock::now();
     if (FClients.empty()) {
         // The whole state is for tabs; the chart's history needs the net alone.
-        if (FNet) {
-            SampleWeight(FNet());
-        } else if (const json now = FState(); now.contains("net")) {
-            SampleWeight(now["net"]);
-        }
+        if (const json net = Net(); !net.is_null()) SampleWeight(net);
         return;
     }
     const json now = FState();
@@ -140,6 +147,12 @@ void LiveFeed::PushState() {
     if (FLastState && *state == *FLastState) return;
     FLastState = std::move(state);
     Broadcast(FLastState);
+}
+
+json LiveFeed::Net() const {
+    if (FNet) return FNet();
+    const json state = FState();
+    return state.contains("net") ? state["net"] : json(nullptr);
 }
 
 std::shared_ptr<const std::string> LiveFeed::CurrentState() const {

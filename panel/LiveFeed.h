@@ -44,8 +44,8 @@ public:
     void TagWith(const std::string& name);
     // While no tab is open, a change of state is only a look at the net
     // weight for the chart's history, through `net` where given (else the
-    // state's "net"): no state is made for nobody. A request changes the
-    // state, so this is once a pace for every scale that is asked.
+    // state's "net"): no state is made for nobody, and a net unchanged since
+    // the last sample arms no timer.
     void WeighWith(NetSource net) { FNet = std::move(net); }
     // A new tab: told the choices and the state at once, or ended with a
     // reason when `clients` tabs are open already.
@@ -68,6 +68,7 @@ private:
     void PushState();
     void CheckLater();
     std::shared_ptr<const std::string> CurrentState() const;
+    nlohmann::json Net() const;
     void Remember(std::shared_ptr<const std::string> message);
     void SampleWeight(const nlohmann::json& net);
     std::shared_ptr<const std::string> Tagged(std::string message) const;

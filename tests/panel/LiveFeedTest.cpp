@@ -6,6 +6,8 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using nlohmann::json;
@@ -75,13 +77,13 @@ TEST_F(LiveFeedTest, ALateTabIsToldTheRecentTrafficAndTheWeightsBeforeIt) {
 }
 
 // With no tab open the chart's history is kept from the net alone: the whole
-// state is never made for nobody, and a burst of changes within the pace
-// still ends on its last net.
+// state is never made for nobody, a net as it was arms no timer, and a burst
+// of changes within the pace still ends on its last net.
 TEST_F(LiveFeedTest, WithNoTabOpenOnlyTheNetIsLookedAtAndABurstEndsOnItsLast) {
     LiveLimits limits;
     limits.statePace = std::chrono::milliseconds(30);
     int statesMade = 0;
-    std::string net = "0.000";
+    std::string net = "0.500";
     feed = std::make_unique<LiveFeed>(
         io,
         [&] {
@@ -89,28 +91,28 @@ TEST_F(LiveFeedTest, WithNoTabOpenOnlyTheNetIsLookedAtAndABurstEndsOnItsLast) {
             return json{{"net", net}};
         },
         json::object(), limits);
-    int netLooks = 0;
-    feed->WeighWith([&] {
-        ++netLooks;
-        return json(net);
-    });
-    net = "0.500";
-    feed->OnStateChanged();  // after a quiet spell: looked at on the loop's next turn
-    for (int turn = 0; turn < 200 && netLooks < 1; ++turn) RunFor(std::chrono::milliseconds(1));
-    EXPECT_EQ(netLooks, 1);
-    for (const char* kg : {"0.750", "1.000"}) {
+    feed->WeighWith([&] { return json(net); });
+    feed->OnStateChanged();  // after a quiet spell: looked at at once
+    feed->OnStateChanged();  // the same net: nothing owed, the loop has nothing to do
+    io.restart();
+    EXPECT_EQ(io.poll(), 0u);
+    EXPECT_TRUE(io.stopped());
+    std::this_thread::sleep_for(limits.statePace);  // a quiet spell
+    const auto before = Clock::now();
+    for (const char* kg : {"0.600", "0.750", "1.000"}) {
         net = kg;
-        feed->OnStateChanged();  // within the pace: one look when it is up
+        feed->OnStateChanged();  // the first at once again, the others at the end of its pace
     }
-    for (int turn = 0; turn < 200 && netLooks < 2; ++turn) RunFor(std::chrono::milliseconds(10));
-    EXPECT_EQ(netLooks, 2);
+    do {
+        RunFor(std::chrono::milliseconds(10));
+    } while (Clock::now() - before < limits.statePace + std::chrono::milliseconds(30));
     EXPECT_EQ(statesMade, 0);
     const auto tab = Tab();
     const auto weights = tab->OfType("weights");
     ASSERT_EQ(weights.size(), 1u);
     std::vector<std::string> nets;
     for (const json& sample : weights[0]["weights"]) nets.push_back(sample["kg"]);
-    EXPECT_EQ(nets, (std::vector<std::string>{"0.500", "1.000"}));
+    EXPECT_EQ(nets, (std::vector<std::string>{"0.500", "0.600", "1.000"}));
 }
 
 // However few events, the past a late tab is told stays within its bytes:
