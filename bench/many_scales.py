@@ -226,7 +226,9 @@ def main():
                 paced = drive(args.hosts, scale, 200, s / 2 / rounds)
                 paced["cpu_us"] = paced["cpu_percent"] / 100 * (s / 2 / rounds) / max(1, paced["exchanges"]) * 1e6
                 alone[kind]["paced"].append(paced)
-                alone[kind]["flat_out"].append(drive(args.hosts, scale, 0, s / 4 / rounds))
+                flat_out = drive(args.hosts, scale, 0, s / 4 / rounds)
+                flat_out["cpu_us"] = flat_out["cpu_percent"] / 100 * (s / 4 / rounds) / max(1, flat_out["exchanges"]) * 1e6
+                alone[kind]["flat_out"].append(flat_out)
                 scale.stop()
                 if kind != "earlier":
                     scale = make(tcp=True)
@@ -245,6 +247,9 @@ def main():
         alone_row("one scale: CPU per request, us", "paced", lambda p: f"{p['cpu_us']:.1f}", "<= 1.5 x C")
         alone_row("one scale: request -> reply p50, ms", "paced", lambda p: f"{p['p50_ms']:.3f}", "<= 1.2 x C")
         alone_row("one scale: back to back, exchanges/s", "flat_out", lambda b: f"{b['per_second']:.0f}", ">= 15000")
+        # What the program itself spends of each: the rest of the time is the
+        # system's, carrying the bytes and waking each side in turn.
+        alone_row("one scale: back to back, CPU per exchange, us", "flat_out", lambda b: f"{b['cpu_us']:.1f}", "")
         alone_row("one scale over TCP: back to back, exchanges/s", "tcp", lambda b: f"{b['per_second']:.0f}", "")
 
     print(f"{os.cpu_count()} cores; load average (1 min) {min(loads):.1f} to {max(loads):.1f} over the run; "
