@@ -83,7 +83,10 @@ void LoopPort::Deliver(std::size_t count) {
     });
 }
 
-// The bytes are read whole, so that the next wait isn't for bytes already there.
+// The bytes are read whole, so that the next wait isn't for bytes already
+// there. A read that took all there was goes straight back to waiting: the
+// wait looks at the port as it begins, so bytes that came meanwhile end it
+// at once, and the usual exchange costs no second look.
 void LoopPort::Turn() {
     const auto keep = shared_from_this();  // a delivery may end the link
     for (int reads = 0;; ++reads) {
@@ -117,10 +120,12 @@ void LoopPort::Turn() {
             });
             return;
         }
-        if (count >= BufferSize) count = BufferSize - 1;
+        const bool more = count >= BufferSize;
+        if (more) count = BufferSize - 1;
         std::size_t done = 0;
         if (!FSystem.Read(FPort, FBuffer.data(), count, done)) return Failed();
         Deliver(done);
+        if (!more && !Gone() && !FChanged) return Arm();
     }
 }
 

@@ -141,11 +141,22 @@ private:
             // what fails here is met again, and handled, by the turn.
             FBuffer[0] = (*FFirst)[0];
             std::size_t count = 0, more = 0;
-            if (FSystem.BytesWaiting(FPort, count) && count > 0) {
-                if (count >= BufferSize - 1) count = BufferSize - 2;
-                if (!FSystem.Read(FPort, FBuffer.data() + 1, count, more)) more = 0;
+            bool all = FSystem.BytesWaiting(FPort, count);
+            if (all && count > 0) {
+                if (count >= BufferSize - 1) {
+                    count = BufferSize - 2;
+                    all = false;
+                }
+                if (!FSystem.Read(FPort, FBuffer.data() + 1, count, more)) {
+                    more = 0;
+                    all = false;
+                }
             }
             Deliver(1 + more);
+            // Having read all there was, it waits again: the next read ends at
+            // once on bytes that came meanwhile. What didn't fit, or a look or
+            // read that failed, is the turn's.
+            if (all) return Arm();
             Turn();
             return;
         }
