@@ -33,6 +33,7 @@ class Scales:
         self.selector = selectors.DefaultSelector()
         self.selector.register(self.process.stdout, selectors.EVENT_READ)
         self.where = {}
+        self.protocols = {}
         self.waiting = set()
         deadline = time.monotonic() + start_timeout
         while True:
@@ -42,6 +43,7 @@ class Scales:
                 self.all = words
                 break
             self.where[words[1]] = words[2]
+            self.protocols[words[1]] = words[words.index("protocol") + 1]
             if "waiting" in words:
                 self.waiting.add(words[1])
 
