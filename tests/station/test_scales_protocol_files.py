@@ -12,14 +12,8 @@ import pytest
 from test_scales_program import PROGRAM, ask_serial, ask_tcp, scales  # noqa: F401
 
 EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "protocols" / "acme.toml"
-
-# A second made-up scale: W asks for the gross.
-BETA = """name = "beta"
-help = "BETA (made up): W gives the gross"
-[[request]]
-match = "W"
-reply = 'W{gross width=8 pad=zero}\\r\\n'
-"""
+# A second made-up scale: W gives the gross.
+BETA = Path(__file__).resolve().parents[2] / "tests" / "support" / "protocols" / "beta.toml"
 
 
 def acme_line(body):
@@ -34,7 +28,7 @@ def lab(tmp_path, scales_text):
     folder = tmp_path / "lab"
     (folder / "protocols").mkdir(parents=True)
     shutil.copy(EXAMPLE, folder / "protocols" / "acme.toml")
-    (folder / "protocols" / "beta.toml").write_text(BETA)
+    shutil.copy(BETA, folder / "protocols" / "beta.toml")
     path = folder / "lanes.toml"
     path.write_text(scales_text.replace("{folder}", str(folder)))
     return path
