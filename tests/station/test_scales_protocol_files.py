@@ -71,7 +71,7 @@ def test_scales_speak_the_protocol_files_their_file_names_from_its_own_folder(sc
         assert ask_serial(run.where[name], b"P\r\n", len(line)) == line, name
     assert ask_tcp(run.where["bridge"], b"W\r\n", 11) == b"W0001.250\r\n"
     assert ask_serial(run.where["till"]) == b"001.250\r"
-    status, listed = run.json("GET", "/scales")
+    status, listed = run.call("GET", "/scales")
     assert status == 200
     assert {s["name"]: s["protocol"] for s in listed} == protocols
     # A loaded protocol is switched to like a built-in one.
