@@ -295,7 +295,7 @@ private:
         std::filesystem::path same = std::filesystem::weakly_canonical(path, ignored);
         if (same.empty()) same = std::filesystem::absolute(path, ignored).lexically_normal();
         if (const auto known = FProtocolFiles.find(same.string()); known != FProtocolFiles.end()) return known->second;
-        const ProtocolFileLoad load = LoadProtocolFile(path, path);
+        const ProtocolFileLoad load = LoadProtocolFile(path, ReadableBytes(path));
         if (load.name.empty()) {
             // Each fault a line of its own, each naming where in this file it was asked for.
             std::string what;
