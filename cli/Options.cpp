@@ -6,6 +6,7 @@
 #include "LineText.h"
 #include "ListenAddress.h"
 #include "ProtocolCheck.h"
+#include "ProtocolFileLoad.h"
 #include "MatchRules.h"
 #include "RecordingReader.h"
 #include "ProtocolNames.h"
@@ -293,28 +294,20 @@ std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& op
     return std::nullopt;
 }
 
-// A --protocol that names a file rather than a protocol.
-bool FilePath(const std::string& text) {
-    return text.find('/') != std::string::npos || text.find('\\') != std::string::npos ||
-           (text.size() > 5 && text.compare(text.size() - 5, 5, ".toml") == 0);
-}
-
 // --protocol FILE: the file read and its protocol added to the table, or every fault said.
-std::optional<int> LoadProtocolFile(const std::string& path, Options& options, std::ostream& err) {
-    described::ProtocolFileRead read = described::ReadProtocolFile(path);
-    if (!read.description) {
-        err << FileErrorLines(Shown(path), read.errors) << Program << ": --protocol: " << Shown(path)
-            << " is no protocol file (see --check-protocol)\n";
-        return ExitUsage;
+std::optional<int> LoadProtocol(const std::string& path, Options& options, std::ostream& err) {
+    const ProtocolFileLoad load = LoadProtocolFile(path, Shown(path));
+    if (!load.name.empty()) {
+        options.protocol = load.name;
+        return std::nullopt;
     }
-    const std::string name = read.description->name;
-    if (!AddProtocol(described::EntryOf(std::move(read.description), path))) {
-        err << Program << ": --protocol: " << Shown(path) << ": the name " << name
-            << ", or a setting's, is taken by a protocol already known: give the file's protocol a name of its own\n";
-        return ExitUsage;
+    if (load.taken) {
+        err << Program << ": --protocol: " << load.faults.front() << "\n";
+    } else {
+        for (const std::string& fault : load.faults) err << fault << "\n";
+        err << Program << ": --protocol: " << Shown(path) << " is no protocol file (see --check-protocol)\n";
     }
-    options.protocol = name;
-    return std::nullopt;
+    return ExitUsage;
 }
 
 // --check-protocol FILE: the faults on `err`, or the summary on `out`.
@@ -333,8 +326,8 @@ std::optional<int> ReadProtocol(const CLI::App& app, const Given& given, Options
                                 std::ostream& err) {
     if (app.count("--protocol")) {
         if (FindProtocol(given.protocol)) options.protocol = given.protocol;
-        else if (FilePath(given.protocol)) {
-            if (const auto failed = LoadProtocolFile(given.protocol, options, err)) return failed;
+        else if (NamesProtocolFile(given.protocol)) {
+            if (const auto failed = LoadProtocol(given.protocol, options, err)) return failed;
         } else {
             return usage("--protocol: " + Shown(given.protocol) + " is none of " + ProtocolNameList() +
                          ", nor a protocol file (FILE.toml)");

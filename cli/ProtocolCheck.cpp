@@ -28,11 +28,14 @@ constexpr SampleState States[] = {
 
 }  // namespace
 
+std::string FileErrorLine(const std::string& file, const described::FileError& e) {
+    return file + ":" + (e.line > 0 ? std::to_string(e.line) + ":" : std::string()) + " " +
+           (e.field.empty() ? std::string() : e.field + ": ") + e.message;
+}
+
 std::string FileErrorLines(const std::string& file, const std::vector<described::FileError>& errors) {
     std::string lines;
-    for (const FileError& e : errors)
-        lines += file + ":" + (e.line > 0 ? std::to_string(e.line) + ":" : std::string()) + " " +
-                 (e.field.empty() ? std::string() : e.field + ": ") + e.message + "\n";
+    for (const FileError& e : errors) lines += FileErrorLine(file, e) + "\n";
     return lines;
 }
 

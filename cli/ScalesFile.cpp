@@ -2,6 +2,7 @@
 
 #include "ByteText.h"
 #include "FaultCommand.h"
+#include "ProtocolFileLoad.h"
 #include "TomlScreen.h"
 
 // Debian's toml++ (3.3) asserts on some malformed files where its parse
@@ -259,8 +260,8 @@ private:
                 continue;
             }
             std::string value = Text(*node, key);
-            if (key == "scenario" && !value.empty() && std::filesystem::path(value).is_relative())
-                value = (std::filesystem::path(FPath).parent_path() / value).string();
+            if (key == "scenario" && !value.empty()) value = Beside(value);
+            if (key == "protocol" && NamesProtocolFile(value)) value = LoadedProtocol(value, *node);
             add(key, {"--" + key, value});
         }
         Options options;
@@ -278,6 +279,32 @@ private:
             }
         }
         throw Refusal(at, "scale", *refused);
+    }
+
+    // A relative path is the file's neighbour's.
+    std::string Beside(const std::string& path) const {
+        if (std::filesystem::path(path).is_relative()) return (std::filesystem::path(FPath).parent_path() / path).string();
+        return path;
+    }
+
+    // The name of the protocol a protocol file holds, read once however
+    // many scales it serves.
+    std::string LoadedProtocol(const std::string& given, const toml::node& node) {
+        const std::string path = Beside(given);
+        std::error_code ignored;
+        std::filesystem::path same = std::filesystem::weakly_canonical(path, ignored);
+        if (same.empty()) same = std::filesystem::absolute(path, ignored).lexically_normal();
+        if (const auto known = FProtocolFiles.find(same.string()); known != FProtocolFiles.end()) return known->second;
+        const ProtocolFileLoad load = LoadProtocolFile(path, ReadableBytes(path));
+        if (load.name.empty()) {
+            // Each fault a line of its own, each naming where in this file it was asked for.
+            std::string what;
+            for (const std::string& fault : load.faults)
+                what += (what.empty() ? "" : "\n" + FPath + ":" + std::to_string(LineOf(node)) + ": protocol: ") + fault;
+            throw Refusal(LineOf(node), "protocol", what);
+        }
+        FProtocolFiles.emplace(same.string(), load.name);
+        return load.name;
     }
 
     // The node a key's words came from; a set's entry is its own.
@@ -313,6 +340,7 @@ private:
     std::string FPath;
     ScalesFile& FFile;
     std::set<std::string> FNames, FPaths, FPorts, FAddresses;
+    std::map<std::string, std::string> FProtocolFiles;  // a protocol file's own path: its protocol's name
 };
 
 }  // namespace

@@ -35,7 +35,9 @@ bool IsScaleName(const std::string& name);
 // long options, over a [defaults] table; `count` makes that many alike, {n}
 // and {K+n} in name, virtual, port and tcp numbering them from 1. Everything
 // is checked before anything opens: false, with `error` naming the file, the
-// line and the key ("lanes.toml:7: weight: ...").
+// line and the key ("lanes.toml:7: weight: ..."), a line a fault. A protocol
+// that is a file's path (beside this file when relative) is read once and
+// added to the table of protocols.
 bool ReadScalesFile(const std::string& path, ScalesFile& file, std::string& error);
 // The same for a file's text already read; `path` names it in messages and
 // is where its scenarios are found beside.

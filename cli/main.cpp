@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -262,8 +263,9 @@ int ServeScales(const Options& options, const ScalesFile& file, LineBacklog& ans
                             if (options.quitOnEof) loop.Quit();
                         }});
     for (std::size_t i = 0; i < stations.Size(); ++i) {
-        const Station& station = *stations.All()[i];
-        answers.Add("ready " + station.Name() + " " + station.Where() + (waiting[i] ? " waiting" : "") +
+        Station& station = *stations.All()[i];
+        answers.Add("ready " + station.Name() + " " + station.Where() + " protocol " +
+                    station.Runtime().State().ProtocolName() + (waiting[i] ? " waiting" : "") +
                     (station.Faulty() ? " seed " + std::to_string(station.Seed()) : ""));
     }
     const std::string panel = control && options.panel ? PanelUrl(control->Address()) : "";
@@ -293,7 +295,8 @@ int main(int argc, char** argv) {
     if (options.mode == Options::Mode::Scales) {
         std::string error;
         if (!ReadScalesFile(options.scalesFile, scales, error)) {
-            Fail(error);
+            std::istringstream lines(error);
+            for (std::string line; std::getline(lines, line);) Fail(line);
             return ExitUsage;
         }
     }

@@ -1,8 +1,9 @@
 // A scales file of any bytes: read or refused with the file's name in one
 // message, never a crash, and nothing read when refused.
 //
-// Inputs naming a scenario are skipped: those read another file, which is
-// not what is under test.
+// Inputs naming a scenario or, by its path, a protocol file are skipped:
+// those read another file, which is not what is under test (the protocol
+// file's reader has a target of its own).
 #include "ScalesFile.h"
 
 #include <cstdint>
@@ -13,6 +14,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (text.find("scenario") != std::string::npos) return 0;
+    // A protocol's path has a / or ends in .toml; an escape (a \) can spell
+    // either, or the key.
+    if (text.find('\\') != std::string::npos ||
+        (text.find("protocol") != std::string::npos &&
+         (text.find('/') != std::string::npos || text.find(".toml") != std::string::npos)))
+        return 0;
     ScalesFile file;
     std::string error;
     const bool read = ReadScalesText(text, "fuzz.toml", file, error);

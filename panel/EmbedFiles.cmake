@@ -3,6 +3,7 @@
 # build time, so an edited page is compiled in on the next build.
 #   cmake -DSOURCE=dir -DOUTPUT=file.cpp "-DFILES=index.html=text/html;..."
 # Every file is text, sent as UTF-8. -P EmbedFiles.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/EmbedText.cmake)
 set(arrays "")
 set(rows "")
 set(index 0)
@@ -11,26 +12,8 @@ foreach(entry IN LISTS FILES)
   string(SUBSTRING "${entry}" 0 ${eq} name)
   math(EXPR after "${eq} + 1")
   string(SUBSTRING "${entry}" ${after} -1 type)
-  file(READ "${SOURCE}/${name}" hex HEX)
-  string(LENGTH "${hex}" digits)
-  math(EXPR size "${digits} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-  string(APPEND arrays "const char File${index}[] = {${bytes}'\\0'};\n")
+  embed_file("${SOURCE}/${name}" ${index} arrays size)
   string(APPEND rows "    {\"/${name}\", \"${type}; charset=utf-8\", std::string_view(File${index}, ${size})},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-file(WRITE "${OUTPUT}.new" "// Generated from panel/page by EmbedFiles.cmake; edit those files instead.
-#include \"PanelFiles.h\"
-
-namespace {
-
-${arrays}
-const PanelFile Files[] = {
-${rows}};
-
-}  // namespace
-
-std::span<const PanelFile> PanelFiles() { return Files; }
-")
-file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUTPUT}.new")
+write_embedded("${OUTPUT}" "panel/page by EmbedFiles.cmake" PanelFiles.h PanelFile PanelFiles "${arrays}" "${rows}")

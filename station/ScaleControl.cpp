@@ -50,6 +50,8 @@ json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
             {"underload", s.Underload()},
             {"capacity", Kilograms(s.Settings().capacity)},
             {"capacity_shown", s.CapacityReading().Text()},
+            // The heaviest load it takes under its protocol: the window's range, or twice the capacity.
+            {"heaviest_shown", s.ReadingOf(state.Weighing().Limit().heaviest).Text()},
             {"division_shown", s.DivisionReading().Text()},
             {"display", s.DisplayText() ? json(*s.DisplayText()) : json(nullptr)},
             {"key_mode", static_cast<int>(s.Keys())}};

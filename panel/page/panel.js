@@ -90,8 +90,7 @@ const decimals = () => (state.division_shown.split(".")[1] || "").length;
 const inUnitText = (value) => value.toFixed(decimals()) + " " + state.unit;
 
 function sliderDivisions(s) {
-  const capacity = Number(s.capacity_shown) * (s.protocol === "dollar" ? 1 : 2);
-  return Math.round(capacity / Number(s.division_shown));
+  return Math.round(Number(s.heaviest_shown) / Number(s.division_shown));
 }
 
 // A number typed in the scale's unit, as the scale reads it ("5.025 lb"); the

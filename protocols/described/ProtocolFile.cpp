@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -473,6 +474,13 @@ ProtocolFileRead ReadProtocolText(std::string_view text, std::string_view source
 }
 
 ProtocolFileRead ReadProtocolFile(const std::string& path) {
+    // Only a plain file: a folder reads as nothing, a pipe or a device may
+    // never end.
+    std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
+    if (type == std::filesystem::file_type::directory) return {nullptr, {{0, "", "is a folder, not a protocol file"}}};
+    if (!error && type != std::filesystem::file_type::regular)
+        return {nullptr, {{0, "", "is not a plain file, so it isn't read"}}};
     std::ifstream file(path, std::ios::binary);
     if (!file) return {nullptr, {{0, "", "can't be read"}}};
     std::string text(LongestFile + 1, '\0');

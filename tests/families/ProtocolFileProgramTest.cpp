@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,8 +135,17 @@ TEST(ProtocolFileProgram, ABadFileNeverStartsAScale) {
         EXPECT_FALSE(cli.Process().ReadLine(100ms)) << "no ready";
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(scratch.Path("scale"))));
     }
+    // A folder reads as nothing and a pipe may never end: neither is read.
+    std::filesystem::create_directory(scratch.Path("folder.toml"));
+    ASSERT_EQ(::mkfifo(scratch.Path("pipe.toml").c_str(), 0600), 0);
     for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--virtual", "--protocol", scratch.Path("none.toml")}, scratch.Path("none.toml") + ": can't be read"},
+             {{"--virtual", "--protocol", scratch.Path("folder.toml")},
+              scratch.Path("folder.toml") + ": is a folder, not a protocol file"},
+             {{"--virtual", "--protocol", scratch.Path("pipe.toml")},
+              scratch.Path("pipe.toml") + ": is not a plain file, so it isn't read"},
+             {{"--check-protocol", scratch.Path("pipe.toml")},
+              scratch.Path("pipe.toml") + ": is not a plain file, so it isn't read"},
              {{"--virtual", "--protocol", EXAMPLES_DIR "/../protocols/families/sbi.toml"},
               "simbalanza-cli: --protocol: " EXAMPLES_DIR "/../protocols/families/sbi.toml: the name sbi, or a setting's, is taken by a protocol already known: give the file's protocol a name of its own"},
          }) {

@@ -182,6 +182,7 @@ TEST_F(SessionFixture, TheStateHasEveryField) {
                                                {"underload", false},
                                                {"capacity", "15.000"},
                                                {"capacity_shown", "15.000"},
+                                               {"heaviest_shown", "15.000"},
                                                {"division_shown", "0.001"},
                                                {"display", nullptr},
                                                {"key_mode", 1}}));

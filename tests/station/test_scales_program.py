@@ -34,10 +34,12 @@ class Scales(Program):
         self.pending = b""
         super().__init__("--scales", str(path), *args, start_timeout=start_timeout)
         self.where = {}
+        self.protocols = {}
         self.waiting = set()
         words = self.ready
         while words[1] != "all":
             self.where[words[1]] = words[2]
+            self.protocols[words[1]] = words[words.index("protocol") + 1]
             if "waiting" in words:
                 self.waiting.add(words[1])
             words = self.line(max(0.1, deadline - time.monotonic())).split()

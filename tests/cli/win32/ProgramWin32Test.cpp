@@ -24,6 +24,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -642,11 +643,24 @@ TEST_F(ProgramWin32, TheTapPassesBothWaysBetweenAComPortAndATcpHostAndRecordsThe
 
 namespace {
 
+// A scale's ready line, "NAME WHERE protocol PROTOCOL ...", as its words.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string SystemTempFolder() {
+    char folder[MAX_PATH];
+    return ::GetTempPathA(MAX_PATH, folder) > 0 ? std::string(folder) : std::string();
+}
+
 TEST_F(ProgramWin32, RunsAScalesFileOfComAndTcpScales) {
     PtyPair pair;
-    char folder[MAX_PATH];
-    ASSERT_GT(::GetTempPathA(MAX_PATH, folder), 0u);
-    const std::string path = std::string(folder) + "simbalanza-scales-" + std::to_string(::GetCurrentProcessId()) + ".toml";
+    const std::string folder = SystemTempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "simbalanza-scales-" + std::to_string(::GetCurrentProcessId()) + ".toml";
     {
         std::ofstream file(path, std::ios::binary);
         file << "[[scale]]\nname = \"counter\"\nport = \"" << pair.PortName() << "\"\nweight = 1.5\n"
@@ -659,8 +673,11 @@ TEST_F(ProgramWin32, RunsAScalesFileOfComAndTcpScales) {
         for (const char* name : {"counter", "lane1", "lane2"}) {
             const auto line = cli.Ready();
             ASSERT_TRUE(line) << name;
-            ASSERT_EQ(line->rfind(std::string(name) + " ", 0), 0u) << *line;
-            where.push_back(line->substr(std::string(name).size() + 1));
+            const std::vector<std::string> words = Words(*line);
+            ASSERT_EQ(words.size(), 4u) << *line;
+            ASSERT_EQ(words[0], name) << *line;
+            EXPECT_EQ(words[2] + " " + words[3], "protocol dollar") << *line;
+            where.push_back(words[1]);
         }
         EXPECT_EQ(cli.Ready().value_or("").rfind("all 3", 0), 0u);
         EXPECT_EQ(where[0], pair.PortName());
@@ -674,6 +691,53 @@ TEST_F(ProgramWin32, RunsAScalesFileOfComAndTcpScales) {
         EXPECT_EQ(cli.EndsWithin(5s), 0);
     }
     ::DeleteFileA(path.c_str());
+}
+
+// A scales file whose scales speak a protocol file beside it, read once for
+// all of them, and one whose protocol file isn't there, which opens nothing.
+TEST_F(ProgramWin32, RunsAScalesFileWhoseScalesSpeakAProtocolFileBesideIt) {
+    const std::string folder = SystemTempFolder() + "simbalanza-lab-" + std::to_string(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string path = folder + "\\lanes.toml", protocol = folder + "\\acme.toml";
+    {
+        std::ifstream example(WindowsPath(EXAMPLES_DIR "/protocols/acme.toml"), std::ios::binary);
+        std::ofstream(protocol, std::ios::binary) << example.rdbuf();
+        std::ofstream(path, std::ios::binary) << "[defaults]\nprotocol = \"acme.toml\"\nweight = 1.25\n"
+                                              << "[[scale]]\nname = \"lane{n}\"\ncount = 2\ntcp = \"127.0.0.1:0\"\n";
+    }
+    {
+        Cli cli({"--scales", "\"" + path + "\""});
+        std::vector<std::string> where;
+        for (const char* name : {"lane1", "lane2"}) {
+            const auto line = cli.Ready();
+            ASSERT_TRUE(line) << name << ": " << cli.ErrorLine(1s).value_or("");
+            const std::vector<std::string> words = Words(*line);
+            ASSERT_EQ(words.size(), 4u) << *line;
+            EXPECT_EQ(words[0] + " " + words[2] + " " + words[3], std::string(name) + " protocol acme");
+            where.push_back(words[1]);
+        }
+        EXPECT_EQ(cli.Ready().value_or("").rfind("all 2", 0), 0u);
+        ASSERT_EQ(cli.Command("all: motion off").rfind("lane", 0), 0u);
+        ASSERT_EQ(cli.Line().value_or("").rfind("lane", 0), 0u);
+        const std::string line = "\x02GS +001.250 kg*1B\r\n";
+        for (const std::string& address : where) {
+            TcpHost host(address);
+            ASSERT_TRUE(host.Connected());
+            EXPECT_EQ(host.Ask("P\r\n", line.size()), line) << address;
+        }
+        EXPECT_EQ(cli.Command("lane1: quit"), "lane1: ok quit");
+        EXPECT_EQ(cli.EndsWithin(5s), 0);
+    }
+    ::DeleteFileA(protocol.c_str());
+    {
+        Cli cli({"--scales", "\"" + path + "\""});
+        EXPECT_EQ(cli.EndsWithin(10s), 2);
+        EXPECT_EQ(cli.ErrorLine(1s).value_or(""),
+                  "simbalanza-cli: " + path + ":2: protocol: " + folder + "\\acme.toml: can't be read");
+        EXPECT_FALSE(cli.Line(100ms)) << "no ready line";
+    }
+    ::DeleteFileA(path.c_str());
+    ::RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace
