@@ -121,3 +121,8 @@ std::optional<Mass> PresetTareField(const std::string& text, Mass capacity, std:
     if (const auto tare = WeightField(text, capacity)) return tare;
     return Refuse<Mass>(error, "tare must be true, false or a weight of " + WeightFieldRange(text, capacity));
 }
+
+std::optional<Mass> PieceWeightField(const std::string& text, Mass capacity, std::string& error) {
+    if (const auto piece = WeightField(text, capacity); piece && *piece > 0) return piece;
+    return Refuse<Mass>(error, "a piece weight must be above 0 and " + WeightFieldRange(text, capacity) + ", or off");
+}

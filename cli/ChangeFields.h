@@ -32,5 +32,7 @@ int MaxGramsUnder(const RuntimeState& state, const std::string& protocol);
 // The heaviest load under `protocol`, and the heaviest tare.
 Mass HeaviestUnder(const RuntimeState& state, const std::string& protocol);
 Mass Capacity(const RuntimeState& state);
+// A counting scale's piece weight as WeightField reads it: above 0, at most `capacity`.
+std::optional<Mass> PieceWeightField(const std::string& text, Mass capacity, std::string& error);
 // A preset tare as WeightField reads it, at most `capacity`.
 std::optional<Mass> PresetTareField(const std::string& text, Mass capacity, std::string& error);

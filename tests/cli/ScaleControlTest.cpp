@@ -40,8 +40,8 @@ public:
 // The list every message about a wrong command ends with.
 #define Commands                                                                                          \
     "the commands are weight KG, load KG, load VALUE UNIT, tare [clear|KG|VALUE UNIT], zero, "             \
-    "key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line "          \
-    "SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
+    "key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz|gn, count KG|VALUE UNIT|off, "   \
+    "protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
 #define AndFaults                                                                                            \
     ", and the faults: delay MS [JITTER_MS], pace on|off, drop P, drop next N, garble P, truncate P, noise D, " \
     "garbage N, unplug [SECONDS], plug, power on|off, faults clear"
@@ -231,7 +231,7 @@ TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothi
         {"load 5 st", "load must be 0 to 30.000 kg, at most three decimals, '.' or ',', or a value and its unit: kg, "
                       "g, lb or oz; got \"5 st\""},
         {"load 5 lb 2", "load must be 0 to 30.000 kg, at most three decimals, '.' or ',', or a value and its unit: "
-                        "kg, g, lb or oz; got more than one value"},
+                        "kg, g, lb, oz or gn; got more than one value"},
         {"load 5 10", "load must be 0 to 30.000 kg, at most three decimals, '.' or ','; got more than one value"},
         {"tare 529.2 oz", "tare must be true, false or a weight of 0 to 529.109 oz"},
         {"tare 1 lb now", "tare takes nothing, clear or a weight"},
@@ -241,7 +241,7 @@ TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothi
         {"zero now", "zero takes no value"},
         {"motion sometimes", "motion must be auto, on or off"},
         {"motion", "motion takes one value"},
-        {"unit st", "unit must be kg, g, lb or oz"},
+        {"unit st", "unit must be kg, g, lb, oz or gn"},
         {"protocol mettler", "protocol must be one of " + ProtocolNameList()},
         {"protocol", "protocol takes one value"},
         {"line 9601", "speed 9601 is not one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400"},

@@ -56,7 +56,7 @@ TEST(ScaleOptions, RefuseWhatMakesNoScaleInOneLine) {
         std::vector<const char*> args;
         const char* message;
     } cases[] = {
-        {{"--unit", "st"}, "--unit: st is none of kg, g, lb, oz"},
+        {{"--unit", "st"}, "--unit: st is none of kg, g, lb, oz, gn"},
         {{"--unit", "KG"}, "--unit: KG is none of"},
         {{"--capacity", "0"}, "--capacity: 0 is not a weight above 0 and at most a million (in kg)"},
         {{"--capacity", "-3"}, "--capacity: -3 is not a weight above 0"},
@@ -71,7 +71,7 @@ TEST(ScaleOptions, RefuseWhatMakesNoScaleInOneLine) {
         {{"--division", ".5"}, "--division: .5 is not"},
         {{"--division", "1."}, "--division: 1. is not"},
         {{"--division", "0.5\x01"}, "--division: 0.5<SOH> is not"},
-        {{"--unit"}, "--unit: takes one value, kg, g, lb or oz"},
+        {{"--unit"}, "--unit: takes one value, kg, g, lb, oz or gn"},
         {{"--division", "0.01", "--division", "0.02"}, "--division: takes one value"},
         {{"--set", "foo=1"}, "--set: no setting foo; the settings are overload-d, underload-d,"},
         {{"--set", "settle-ms"}, "--set: settle-ms takes a whole number"},

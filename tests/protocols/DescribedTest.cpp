@@ -91,7 +91,7 @@ TEST(Described, TemplatesFormatTheScalesValues) {
         {"1.235", nullptr, "{bits 0x80 stable:0x40 net:0x02 !net:0x04 mode=a:0x01}", "\xC5"},
         {"1.235", nullptr, "\\x02{mark:a}AB{mark:b}C{checksum kind=xor from=a to=b encoding=hex}\\r\\n", "\x02" "ABC03\r\n"},
         {"1.235", nullptr, "\\{{shown width=3 blank=stable}\\}", "{   }"},
-        {"1.235", nullptr, "{weigth}", "error: {weigth} is no field; the fields are shown, gross, net, tare, sign, unit, request, bits, checksum, text:NAME, setting:NAME, capture:NAME, mark:NAME, reply:NAME (character 1)"},
+        {"1.235", nullptr, "{weigth}", "error: {weigth} is no field; the fields are shown, gross, net, tare, count, sign, unit, request, bits, checksum, text:NAME, setting:NAME, capture:NAME, mark:NAME, reply:NAME (character 1)"},
         {"1.235", nullptr, "{shown pad=ones}", "error: pad takes zero or space (character 1)"},
         {"1.235", nullptr, "{setting:nope}", "error: no setting nope (character 1)"},
         {"1.235", nullptr, "ab}", "error: a } at character 3 closes nothing (write \\})"},
