@@ -124,5 +124,5 @@ std::optional<Mass> PresetTareField(const std::string& text, Mass capacity, std:
 
 std::optional<Mass> PieceWeightField(const std::string& text, Mass capacity, std::string& error) {
     if (const auto piece = WeightField(text, capacity); piece && *piece > 0) return piece;
-    return Refuse<Mass>(error, "a piece weight must be above 0 and " + WeightFieldRange(text, capacity) + ", or off");
+    return Refuse<Mass>(error, "a piece weight must be above 0, within " + WeightFieldRange(text, capacity));
 }
