@@ -139,6 +139,8 @@ TEST(FamilyVectors, AAndD) {
              {{Stable}, "U\r\n", "ST,+0001.769  g\r\n", C::InStream},  // the MODE key: grams, then grains again
              {{}, "U\r\n", "ST,+00027.30 GN\r\n", C::InStream},
          }},
+        {"and preset tare in grains", And({}),
+         {{{Stable, "unit gn"}, "PT:100 GN\r\n", ""}, {{}, "?PT\r\n", "PT,+000100.0 GN\r\n"}}},
         {"and setup D, counting", And({"--piece-weight", "0.1"}),
          {
              {{Stable, "load 1234.5 g"}, "Q\r\n", "QT,+00012345 PC\r\n"},  // setup D
@@ -200,6 +202,10 @@ TEST(FamilyVectors, Ohaus) {
           {{}, "", "", C::AtOnce},
           {{"motion off"}, "IP\r\n", "      0.00 g   N\r\n", C::Later}}},
         {"ohaus kg", {"--protocol", "ohaus"}, {{{Stable, "load 1.234"}, "IP\r\n", "     1.234 kg   \r\n"}}},  // 11
+        {"ohaus grains", OhausScale,
+         {{{Stable, "load 12.34 g"}, "10U\r\n", "OK!\r\n"},
+          {{}, "IP\r\n", "     190.4 grn   \r\n"},  // 0.01 g is 0.15 grn: steps of 0.2
+          {{}, "PU\r\n", "grn\r\n"}}},
         {"ohaus scoutpro", scoutPro, {{{Moving, "load 12.34 g"}, "IP\r\n", "       12.34 g     ?           \r\n"}}},  // 14
         {"ohaus as", as, {{{Moving, "load 12.34 g"}, "IP\r\n", "    12.34 g    ?\r\n"}}},     // 15
     });
