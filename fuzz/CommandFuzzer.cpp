@@ -5,23 +5,15 @@
 // Input: lines; one that starts with '{' is a JSON change (PUT /state), one
 // that starts with '!' a key press (POST /key), any other a command of
 // standard input. "start" is left out: the link is not what is under test.
+#include "FuzzCheck.h"
 #include "ScaleControl.h"
 #include "ScriptedPort.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 namespace {
-
-void Check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // The state less what moves by itself: settling ends with time.
 nlohmann::json Still(nlohmann::json state) {

@@ -3,20 +3,12 @@
 // and an article written back reads the same.
 #include "DialogFrames.h"
 #include "DialogRecords.h"
+#include "FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-void Check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 std::string Six(long long value) {
     std::string text = std::to_string(value);

@@ -1,25 +1,13 @@
 // The recording reader over any bytes: refused with the line and a reason,
 // or read; what it reads, written again, reads back as the same chunks, and
 // a replay of it takes any host bytes without a crash.
+#include "FuzzCheck.h"
 #include "RecordingReader.h"
 #include "RecordingWriter.h"
 #include "ReplayProtocol.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void Check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

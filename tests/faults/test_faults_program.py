@@ -31,12 +31,14 @@ ANSWER_TIMEOUT = 5
 class Program:
     """simbalanza-cli as a child: its ready line, stdin commands, stderr kept."""
 
-    def __init__(self, *args):
+    stop_timeout = 5
+
+    def __init__(self, *args, start_timeout=START_TIMEOUT):
         self.process = subprocess.Popen([PROGRAM, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.selector = selectors.DefaultSelector()
         self.selector.register(self.process.stdout, selectors.EVENT_READ)
-        self.ready = self.line(START_TIMEOUT).split()
+        self.ready = self.line(start_timeout).split()
         assert self.ready and self.ready[0] == "ready", self.ready
         self.where = self.ready[1]
 
@@ -71,20 +73,25 @@ class Program:
         self.process.stdin.close()
         self.process.terminate()
         try:
-            self.process.wait(timeout=5)
+            self.process.wait(timeout=self.stop_timeout)
         finally:
             self.process.kill()
         return self.process.stderr.read()
 
-    def call(self, method, path, body=None):
+    def fetch(self, method, path, body=None):
+        """The control interface's answer: its status and its bytes."""
         data = None if body is None else json.dumps(body).encode()
         request = urllib.request.Request(f"http://{self.word_after('control')}{path}", data=data, method=method,
                                          headers={"Content-Type": "application/json"})
         try:
             with urllib.request.urlopen(request, timeout=5) as answer:
-                return answer.status, json.load(answer)
+                return answer.status, answer.read()
         except urllib.error.HTTPError as refused:
-            return refused.code, json.load(refused)
+            return refused.code, refused.read()
+
+    def call(self, method, path, body=None):
+        status, text = self.fetch(method, path, body)
+        return status, json.loads(text)
 
 
 @pytest.fixture

@@ -1,52 +1,48 @@
 """Many scales from one command: --scales FILE as hosts, stdin and the
 control interface see it. Every wait is bounded."""
 
-import json
 import os
 import re
 import resource
-import selectors
 import socket
 import subprocess
+import sys
 import time
-import urllib.error
-import urllib.request
 from pathlib import Path
 
 import pytest
 import serial
 
-PROGRAM = os.environ.get("SIMBALANZA_CLI", "")
+# The faults' tests hold the program's helper.
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "faults"))
+from test_faults_program import PROGRAM, Program  # noqa: E402
+
 if not Path(PROGRAM).is_file():
     pytest.skip("simbalanza-cli is not built", allow_module_level=True)
 
 ANSWER_TIMEOUT = 5
 
 
-class Scales:
-    """simbalanza-cli --scales as a child: its ready lines, stdin, control."""
+class Scales(Program):
+    """simbalanza-cli --scales as a child: a ready line a scale, then the
+    ready line of them all (`all`), stdin, control."""
+
+    stop_timeout = 10
 
     def __init__(self, path, *args, start_timeout=15):
-        self.process = subprocess.Popen([PROGRAM, "--scales", str(path), *args], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + start_timeout
         self.pending = b""
-        self.selector = selectors.DefaultSelector()
-        self.selector.register(self.process.stdout, selectors.EVENT_READ)
+        super().__init__("--scales", str(path), *args, start_timeout=start_timeout)
         self.where = {}
         self.waiting = set()
-        deadline = time.monotonic() + start_timeout
-        while True:
-            words = self.line(max(0.1, deadline - time.monotonic())).split()
-            assert words and words[0] == "ready", f"no ready line: {words} {self.process.poll()}"
-            if words[1] == "all":
-                self.all = words
-                break
+        words = self.ready
+        while words[1] != "all":
             self.where[words[1]] = words[2]
             if "waiting" in words:
                 self.waiting.add(words[1])
-
-    def control(self):
-        return self.all[self.all.index("control") + 1]
+            words = self.line(max(0.1, deadline - time.monotonic())).split()
+            assert words and words[0] == "ready", f"no ready line: {words} {self.process.poll()}"
+        self.ready = self.all = words
 
     def line(self, timeout=ANSWER_TIMEOUT):
         """The next line of stdout, or "" after `timeout`."""
@@ -66,29 +62,6 @@ class Scales:
         self.process.stdin.write(text + "\n")
         self.process.stdin.flush()
         return [self.line() for _ in range(answers)]
-
-    def call(self, method, path, body=None):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(f"http://{self.control()}{path}", data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=5) as answer:
-                return answer.status, answer.read()
-        except urllib.error.HTTPError as refused:
-            return refused.code, refused.read()
-
-    def json(self, method, path, body=None):
-        status, text = self.call(method, path, body)
-        return status, json.loads(text)
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        finally:
-            self.process.kill()
-        return self.process.stderr.read()
 
 
 @pytest.fixture
@@ -169,39 +142,39 @@ def test_every_scale_answers_its_own_host_and_stdin_addresses_each_by_name(scale
 
 def test_the_control_interface_lists_and_addresses_each_scale(scales, tmp_path):
     run = scales(lanes(tmp_path))
-    status, listed = run.json("GET", "/scales")
+    status, listed = run.call("GET", "/scales")
     assert status == 200
     assert [s["name"] for s in listed] == ["lane1", "lane2", "lane3", "bridge"]
     assert all(s["running"] and s["protocol"] == "dollar" for s in listed)
     assert listed[3]["where"] == run.where["bridge"]
-    assert run.json("PUT", "/scales/lane3/weight", {"kg": 4.5})[0] == 200
-    assert run.json("GET", "/scales/lane3/state")[1]["grams"] == 4500
+    assert run.call("PUT", "/scales/lane3/weight", {"kg": 4.5})[0] == 200
+    assert run.call("GET", "/scales/lane3/state")[1]["grams"] == 4500
     assert ask_serial(run.where["lane3"]) == b"004.500\r"
     assert ask_serial(run.where["lane1"]) == b"001.500\r", "another scale changed"
-    assert run.json("PUT", "/scales/lane1/faults", {"drop_next": 1})[0] == 200
+    assert run.call("PUT", "/scales/lane1/faults", {"drop_next": 1})[0] == 200
     assert ask_serial(run.where["lane1"]) == b"", "the dropped reply came"
     assert ask_serial(run.where["lane1"]) == b"001.500\r"
-    assert run.json("POST", "/scales/bridge/unplug", {})[0] == 200
+    assert run.call("POST", "/scales/bridge/unplug", {})[0] == 200
     with pytest.raises(ConnectionRefusedError):
         ask_tcp(run.where["bridge"], timeout=0.5)
-    assert run.json("POST", "/scales/bridge/plug")[0] == 200
+    assert run.call("POST", "/scales/bridge/plug")[0] == 200
     assert ask_tcp(run.where["bridge"]) == b"012.500\r"
-    assert run.json("POST", "/scales/lane2/stop")[1]["running"] is False
-    status, refused = run.json("GET", "/scales/nope/state")
+    assert run.call("POST", "/scales/lane2/stop")[1]["running"] is False
+    status, refused = run.call("GET", "/scales/nope/state")
     assert status == 404 and "nope" in refused["error"]
-    status, refused = run.json("GET", "/state")
+    status, refused = run.call("GET", "/state")
     assert status == 404 and "/scales/NAME/state" in refused["error"]
-    status, page = run.call("GET", "/")
+    status, page = run.fetch("GET", "/")
     assert status == 200 and b"simbalanza scales" in page
-    status, page = run.call("GET", "/scales/lane2/")
+    status, page = run.fetch("GET", "/scales/lane2/")
     assert status == 200 and b"simbalanza panel" in page
 
 
 def test_one_scale_of_a_file_is_addressed_at_the_top_too(scales, tmp_path):
     run = scales(lanes(tmp_path, '[[scale]]\nname = "only"\nvirtual = true\nweight = 2\n'), "--control", "0")
-    assert run.json("GET", "/state")[1]["grams"] == 2000
-    assert run.json("GET", "/scales/only/state")[1]["grams"] == 2000
-    status, page = run.call("GET", "/")
+    assert run.call("GET", "/state")[1]["grams"] == 2000
+    assert run.call("GET", "/scales/only/state")[1]["grams"] == 2000
+    status, page = run.fetch("GET", "/")
     assert status == 200 and b"simbalanza panel" in page
     assert run.say("weight 1")[0].startswith("only: ok grams=1000")
 
@@ -267,7 +240,7 @@ def test_a_thousand_scales_start_and_a_sample_answers_faults_and_scenarios(scale
         assert ask_tcp(run.where[f"tcp{n}"]) == b"002.000\r", n
     # Faults on a few: the next reply withheld, the rest as before.
     assert run.say("lane500: drop next 1")[0].startswith("lane500: ok")
-    assert run.json("PUT", "/scales/tcp7/faults", {"drop_next": 1})[0] == 200
+    assert run.call("PUT", "/scales/tcp7/faults", {"drop_next": 1})[0] == 200
     assert ask_serial(run.where["lane500"]) == b""
     assert ask_serial(run.where["lane500"]) == b"001.000\r"
     assert ask_tcp(run.where["tcp7"], timeout=0.5) == b""
@@ -275,10 +248,10 @@ def test_a_thousand_scales_start_and_a_sample_answers_faults_and_scenarios(scale
     assert ask_serial(run.where["lane501"]) == b"001.000\r", "a fault reached its neighbour"
     # The scenarios ran on their own scales alone.
     deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and run.json("GET", "/scales/step3/state")[1]["grams"] != 2500:
+    while time.monotonic() < deadline and run.call("GET", "/scales/step3/state")[1]["grams"] != 2500:
         time.sleep(0.05)
     for n in range(1, 6):
         assert ask_serial(run.where[f"step{n}"]) == b"002.500\r", n
     assert ask_serial(run.where["lane980"]) == b"001.000\r"
-    status, listed = run.json("GET", "/scales")
+    status, listed = run.call("GET", "/scales")
     assert status == 200 and len(listed) == 1000
