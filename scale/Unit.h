@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-// A mass in nanograms. Every kilogram, gram or grain text down to the
-// nanogram is held exactly; pound and ounce texts to the nearest nanogram, far
+// A mass in nanograms. Every kilogram or gram text down to the nanogram is
+// held exactly; pound, ounce and grain texts to the nearest nanogram, far
 // below any division, so a weight that goes in as text comes out as the same
 // text.
 using Mass = std::int64_t;
