@@ -31,7 +31,7 @@ constexpr const char* Program = "simbalanza-cli";
 const std::string BeforeProtocols = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
   weight KG (or load KG), load VALUE UNIT (load 5.025 lb), tare, tare clear, tare KG, tare VALUE UNIT,
   zero, key tare|zero|print|home [held] (an operator's press), motion auto|on|off, unit )" + UnitChoices("|", "|") + R"(,
-  count VALUE UNIT (count pieces of that weight: count 0.81 g)|off, protocol NAME,
+  count VALUE UNIT|sample N|off (count pieces of that weight, count 0.81 g, or of the net over N), protocol NAME,
   line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
 It prints "ready WHERE [control ADDRESS] [panel URL] [seed N]" on standard output once it answers
 (read the words after WHERE as name and value pairs: more may come).

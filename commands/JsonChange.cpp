@@ -121,6 +121,14 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
         const json& value = fields["piece_weight"];
         if (value.is_null() || value == false) {
             scale.pieceWeight.emplace();
+        } else if (value.is_object()) {
+            // {"sample": 10}: the net as it stands is ten pieces.
+            const auto sample = value.find("sample");
+            if (value.size() != 1 || sample == value.end() || !sample->is_number_integer())
+                return Refuse(error, "piece_weight takes a weight, {\"sample\": N} or null");
+            const auto piece = SampledPieceWeight(sample->dump(), state, error);
+            if (!piece) return std::nullopt;
+            scale.pieceWeight = piece;
         } else {
             const auto piece = PieceWeightField(KilogramText(value), Capacity(state), error);
             if (!piece) return std::nullopt;

@@ -40,7 +40,7 @@ public:
 // The list every message about a wrong command ends with.
 #define Commands                                                                                          \
     "the commands are weight KG, load KG, load VALUE UNIT, tare [clear|KG|VALUE UNIT], zero, "             \
-    "key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz|gn, count KG|VALUE UNIT|off, "   \
+    "key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz|gn, count KG|VALUE UNIT|sample N|off, "   \
     "protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
 #define AndFaults                                                                                            \
     ", and the faults: delay MS [JITTER_MS], pace on|off, drop P, drop next N, garble P, truncate P, noise D, " \
@@ -245,8 +245,11 @@ TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothi
         {"motion sometimes", "motion must be auto, on or off"},
         {"motion", "motion takes one value"},
         {"unit st", "unit must be kg, g, lb, oz or gn"},
-        {"count", "count takes a piece weight (count 0.81 g) or off"},
-        {"count 1 g more", "count takes a piece weight (count 0.81 g) or off"},
+        {"count", "count takes a piece weight (count 0.81 g), sample N (the net is N pieces) or off"},
+        {"count 1 g more", "count takes a piece weight (count 0.81 g), sample N (the net is N pieces) or off"},
+        {"count sample", "count sample takes the number of pieces on the scale"},
+        {"count sample 0", "a sample is 1 to 1000000 pieces"},
+        {"count sample ten", "a sample is 1 to 1000000 pieces"},
         {"count 0 g", "a piece weight must be above 0, within 0 to 15000 g"},
         {"count 15.001", "a piece weight must be above 0, within 0 to 15.000 kg, at most three decimals, '.' or ','"},
         {"count 2 st", "a piece weight must be above 0, within 0 to 15.000 kg, at most three decimals, '.' or ',', or a "
@@ -331,6 +334,18 @@ TEST_F(ProtocolSessionFixture, CountingShowsThePiecesUntilItIsTurnedOff) {
         EXPECT_EQ(state["piece_weight"], nullptr);
     }
     EXPECT_NE(session.Execute("count off").find(" pieces=none piece_weight=none "), std::string::npos);
+    // A sample: the net as it stands is so many pieces, as a counting scale's sample key takes it.
+    EXPECT_NE(session.Execute("count sample 3").find(" pieces=3 piece_weight=0.333333333 "), std::string::npos);
+    ASSERT_TRUE(session.Change({{"load", "2.5"}}).ok);
+    EXPECT_EQ(session.State()["pieces"], 8);  // 7.5: half a piece up
+    ASSERT_TRUE(session.Change({{"piece_weight", {{"sample", 10}}}}).ok);
+    EXPECT_EQ(session.State()["piece_weight"], "0.25");
+    EXPECT_FALSE(session.Change({{"piece_weight", {{"sample", -1}}}}).ok);
+    ASSERT_TRUE(session.Change({{"tare", true}}).ok);
+    const nlohmann::json before = session.State();
+    EXPECT_EQ(session.Execute("count sample 10"), "error: put the sample on the scale first: the net is 0.000 kg");
+    EXPECT_EQ(session.Change({{"piece_weight", {{"sample", 10}}}}).error, "put the sample on the scale first: the net is 0.000 kg");
+    EXPECT_EQ(session.State(), before);
 }
 
 }  // namespace
