@@ -611,6 +611,13 @@ function wire() {
     change({ piece_weight: piece }, $("piece-entry"));
   });
   $("count-off").addEventListener("click", (e) => change({ piece_weight: null }, e.target));
+  // As a counting scale's sample key: what lies there now is so many pieces.
+  $("sample-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    const text = $("sample-entry").value.trim();
+    if (!/^[0-9]+$/.test(text)) return tell($("sample-entry"), "give the number of pieces on the scale");
+    change({ piece_weight: { sample: Number(text) } }, $("sample-entry"));
+  });
   onCommit($("motion"), (select) => change({ motion: select.value }, select));
   onCommit($("unit-choice"), (select) => change({ unit: select.value }, select));
   onCommit($("separator"), (select) => change({ separator: select.value }, select));

@@ -65,6 +65,12 @@ def test_grains_are_offered_and_a_piece_weight_makes_the_page_and_the_host_count
     browser.find_element("id", "count-off").click()
     wait_for(lambda: text_of(browser, "display") == "27.34", "the weight again")
     assert scale.ask(host, b"Q\r\n", b"\n") == b"ST,+00027.34 GN\r\n"
+    # A sample: what lies there is 20 pieces; twice the load is 40.
+    type_into(browser, "sample-entry", "20\n")
+    wait_for(lambda: text_of(browser, "pieces") == "20", "the sample's count")
+    assert text_of(browser, "piece-weight") == "1.367 gn"
+    scale.call("PUT", "/state", {"load": "54.68 gn"})
+    wait_for(lambda: text_of(browser, "display") == "40", "twice the sample")
 
 
 @pytest.mark.parametrize("scale", [LB_SCALE], indirect=True)
