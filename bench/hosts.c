@@ -1,15 +1,20 @@
 /* The hosts of many scales at once: opens each host end given, asks "$" at
  * RATE requests a second per scale (0: back to back, each scale asked again
  * when it has answered) for SECONDS, spread evenly over the scales, and
- * prints the exchanges and the request-to-reply times.
- * Usage: hosts RATE SECONDS PATH... */
+ * prints the exchanges and the request-to-reply times. An end is a path (a
+ * pseudo-terminal's host end) or tcp:ADDRESS:PORT (an IPv4 listener).
+ * Usage: hosts RATE SECONDS END... */
 #define _GNU_SOURCE
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/epoll.h>
+#include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <termios.h>
 #include <time.h>
@@ -19,6 +24,33 @@ static int64_t now_ns(void) {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+/* The end named, open and raw, not blocking; -1 when it can't be. */
+static int open_end(const char* end) {
+    if (strncmp(end, "tcp:", 4) == 0) {
+        char address[64];
+        const char* colon = strrchr(end + 4, ':');
+        if (!colon || (size_t)(colon - (end + 4)) >= sizeof address) return -1;
+        memcpy(address, end + 4, (size_t)(colon - (end + 4)));
+        address[colon - (end + 4)] = 0;
+        struct sockaddr_in at = {.sin_family = AF_INET, .sin_port = htons((uint16_t)atoi(colon + 1))};
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || inet_pton(AF_INET, address, &at.sin_addr) != 1 ||
+            connect(fd, (struct sockaddr*)&at, sizeof at) != 0)
+            return -1;
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return fd;
+    }
+    const int fd = open(end, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct termios t;
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    return fd;
 }
 
 static int by_value(const void* a, const void* b) {
@@ -39,15 +71,11 @@ int main(int argc, char** argv) {
     long skipped = 0;
     int ep = epoll_create1(EPOLL_CLOEXEC);
     for (int i = 0; i < n; ++i) {
-        fds[i] = open(argv[i + 3], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fds[i] = open_end(argv[i + 3]);
         if (fds[i] < 0) {
             perror(argv[i + 3]);
             return 1;
         }
-        struct termios t;
-        tcgetattr(fds[i], &t);
-        cfmakeraw(&t);
-        tcsetattr(fds[i], TCSANOW, &t);
         struct epoll_event e = {.events = EPOLLIN, .data.u32 = (uint32_t)i};
         epoll_ctl(ep, EPOLL_CTL_ADD, fds[i], &e);
     }

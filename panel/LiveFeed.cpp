@@ -112,6 +112,17 @@ void LiveFeed::OnPort(const PortEvent& event) {
 void LiveFeed::OnStateChanged() {
     // Looked at with no tab open too: the weight's history is kept for the next.
     if (FStatePending) return;
+    if (FClients.empty()) {
+        // Nobody to tell but that history: a net as it was costs no timer,
+        // and every request of a scale nobody watches is such a change.
+        const json net = Net();
+        if (net.is_null() || (!FWeights.empty() && FWeights.back().kg == net)) return;
+        if (const auto now = std::chrono::steady_clock::now(); now >= FLastPush + FLimits.statePace) {
+            FLastPush = now;
+            SampleWeight(net);
+            return;
+        }
+    }
     FStatePending = true;
     // The first change after a quiet spell goes out at once, as the timer
     // is already past due; the ones after it wait for the pace.
@@ -125,13 +136,23 @@ void LiveFeed::OnStateChanged() {
 void LiveFeed::PushState() {
     FStatePending = false;
     FLastPush = std::chrono::steady_clock::now();
+    if (FClients.empty()) {
+        // The whole state is for tabs; the chart's history needs the net alone.
+        if (const json net = Net(); !net.is_null()) SampleWeight(net);
+        return;
+    }
     const json now = FState();
-    SampleWeight(now);
-    if (FClients.empty()) return;
+    if (now.contains("net")) SampleWeight(now["net"]);
     auto state = Tagged(StateMessage(now, FLink));
     if (FLastState && *state == *FLastState) return;
     FLastState = std::move(state);
     Broadcast(FLastState);
+}
+
+json LiveFeed::Net() const {
+    if (FNet) return FNet();
+    const json state = FState();
+    return state.contains("net") ? state["net"] : json(nullptr);
 }
 
 std::shared_ptr<const std::string> LiveFeed::CurrentState() const {
@@ -147,13 +168,12 @@ void LiveFeed::Remember(std::shared_ptr<const std::string> message) {
     }
 }
 
-void LiveFeed::SampleWeight(const json& state) {
-    const auto net = state.find("net");
-    if (net == state.end() || (!FWeights.empty() && FWeights.back().kg == *net)) return;
+void LiveFeed::SampleWeight(const json& net) {
+    if (!FWeights.empty() && FWeights.back().kg == net) return;
     const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-    FWeights.push_back({now, *net});
+    FWeights.push_back({now, net});
     // The sample before the span stays: the chart's line starts at its value.
     while (FWeights.size() > FLimits.weightSamples ||
            (FWeights.size() > 1 && FWeights[1].time < now - FLimits.weightSpan.count()))

@@ -28,6 +28,8 @@
 class LiveFeed final : public ScaleObserver {
 public:
     using StateSource = std::function<nlohmann::json()>;
+    // The state's "net" alone, read far more cheaply than the whole state.
+    using NetSource = std::function<nlohmann::json()>;
 
     // `choices` (protocols, units...) is what each tab is told first.
     LiveFeed(boost::asio::io_context& io, StateSource state, nlohmann::json choices, LiveLimits limits = {});
@@ -40,6 +42,11 @@ public:
     // Every message carries "scale": `name` from now on, for a feed of several
     // scales; before any tab joins. `name` holds no character JSON escapes.
     void TagWith(const std::string& name);
+    // While no tab is open, a change of state is only a look at the net
+    // weight for the chart's history, through `net` where given (else the
+    // state's "net"): no state is made for nobody, and a net unchanged since
+    // the last sample arms no timer.
+    void WeighWith(NetSource net) { FNet = std::move(net); }
     // A new tab: told the choices and the state at once, or ended with a
     // reason when `clients` tabs are open already.
     void Add(std::shared_ptr<LiveClient> client);
@@ -61,11 +68,13 @@ private:
     void PushState();
     void CheckLater();
     std::shared_ptr<const std::string> CurrentState() const;
+    nlohmann::json Net() const;
     void Remember(std::shared_ptr<const std::string> message);
-    void SampleWeight(const nlohmann::json& state);
+    void SampleWeight(const nlohmann::json& net);
     std::shared_ptr<const std::string> Tagged(std::string message) const;
 
     StateSource FState;
+    NetSource FNet;
     nlohmann::json FChoices;
     std::string FTag;  // what follows each message's "{"
     std::shared_ptr<const std::string> FHello;

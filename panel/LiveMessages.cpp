@@ -2,6 +2,8 @@
 
 #include "ByteText.h"
 
+#include <string>
+
 namespace {
 
 using nlohmann::json;
@@ -52,11 +54,17 @@ std::string StateMessage(const json& state, const LinkLamps& link) {
 
 std::string TrafficMessage(const TrafficEvent& event, std::chrono::system_clock::time_point wallNow,
                            std::chrono::steady_clock::time_point steadyNow) {
-    // In hex: the bytes are the host's, any of the 256.
-    return Dump({{"type", "traffic"},
-                 {"kind", TrafficKind(event.kind)},
-                 {"hex", HexBytes(event.bytes)},
-                 {"time", WallMilliseconds(event.at, wallNow, steadyNow)}});
+    // In hex: the bytes are the host's, any of the 256. Written out as the
+    // JSON library would write it (its keys in order, nothing to escape):
+    // one goes out for every request and reply, and is kept even with no tab.
+    std::string message = "{\"hex\":\"";
+    message += HexBytes(event.bytes);
+    message += "\",\"kind\":\"";
+    message += TrafficKind(event.kind);
+    message += "\",\"time\":";
+    message += std::to_string(WallMilliseconds(event.at, wallNow, steadyNow));
+    message += ",\"type\":\"traffic\"}";
+    return message;
 }
 
 std::string PortMessage(const PortEvent& event, std::chrono::system_clock::time_point wallNow,

@@ -16,4 +16,7 @@ if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
   earlier=(--earlier "$(scripts/build-revision.sh "$1")")
   shift
 fi
+# Others' work on the machine moves the figures: say how busy it was.
+echo "$(nproc) cores; load average (1, 5, 15 min) at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 /usr/bin/python3 bench/scales.py --cli build/bench/cli/simbalanza-cli --floor build/bench/floor "${earlier[@]}" "$@"
+echo "load average (1, 5, 15 min) at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

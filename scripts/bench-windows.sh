@@ -39,4 +39,7 @@ echo "Wine's serial map: $(tr -d '\r' <"$state/serialcomm.txt" | awk '$2 ~ /^REG
 echo "the drop-down selects $port at start; the host's pair is mapped there" >&2
 
 export WINE
+# Others' work on the machine moves the figures: say how busy it was.
+echo "$(nproc) cores; load average (1, 5, 15 min) at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 /usr/bin/python3 bench/wine/bench.py "$runs" "$exe" "$port" "$state"
+echo "load average (1, 5, 15 min) at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

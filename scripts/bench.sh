@@ -24,4 +24,7 @@ else
   unset DISPLAY
 fi
 unset QT_QPA_PLATFORM  # the program under start-up runs on that display
+# Others' work on the machine moves the tails: say how busy it was.
+echo "$(nproc) cores; load average (1, 5, 15 min) at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 build/bench/bench/simbalanza_bench "$@"
+echo "load average (1, 5, 15 min) at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

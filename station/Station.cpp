@@ -3,6 +3,7 @@
 #include "ChangeFields.h"
 #include "DueTimer.h"
 #include "Flicker.h"
+#include "Grams.h"
 #include "LineText.h"
 #include "LoopLink.h"
 #include "OpenAdvice.h"
@@ -10,6 +11,7 @@
 #include "TcpPort.h"
 #include "Unit.h"
 #include "VirtualPair.h"
+#include "WeightText.h"
 
 #include <boost/asio/post.hpp>
 
@@ -110,6 +112,7 @@ Station::Station(boost::asio::io_context& loop, const Options& options, LineBack
     FCommands.UseScenarios(&FScenarios);
     FScenarios.OnChange([this] { FFeed.OnStateChanged(); });
     FFaults.OnChange([this] { FFeed.OnStateChanged(); });
+    FFeed.WeighWith([this] { return PanelNet(); });
     FRuntime.AddObserver(FFeed);
     FHosts.Watch(&FRuntime);
     if (!FName.empty()) FFeed.TagWith(FName);
@@ -149,6 +152,12 @@ nlohmann::json Station::PanelState() const {
     const RuntimeState& scale = FRuntime.State();
     state["maxGrams"] = MaxGramsUnder(scale, scale.ProtocolName());
     return state;
+}
+
+// The state's "net", flicker and all, without making the rest of the state.
+nlohmann::json Station::PanelNet() {
+    FRuntime.Sample(Scale::Clock::now());
+    return SignedKilogramsText(MassGrams(FRuntime.State().Weighing().Instrument().Net()));
 }
 
 nlohmann::json Station::Summary() const {

@@ -73,6 +73,7 @@ private:
     static RuntimeSettings SettingsOf(const Options& options, const SeededRandom& random);
     std::unique_ptr<Cable> MakeCable();
     nlohmann::json PanelState() const;
+    nlohmann::json PanelNet();
 
     // Runs `step` on the loop later, unless the station is gone by then.
     void Later(std::function<void()> step);

@@ -140,7 +140,10 @@ private:
     }
 
     // Reads what waits, a delivery at a time; the bytes are read whole, so
-    // that the next wait isn't for bytes already there.
+    // that the next wait isn't for bytes already there. A read that took all
+    // there was goes straight back to waiting: the wait looks at the port
+    // as it begins, so bytes that came meanwhile end it at once, and the
+    // usual exchange costs no second look.
     void Turn() {
         const auto keep = shared_from_this();  // a delivery may end the link
         for (int reads = 0;; ++reads) {
@@ -174,7 +177,8 @@ private:
                 });
                 return;
             }
-            if (count >= BufferSize) count = BufferSize - 1;
+            const bool more = count >= BufferSize;
+            if (more) count = BufferSize - 1;
             std::size_t done = 0;
             if (!FSystem.Read(FPort, FBuffer.data(), count, done)) return Failed();
             // Every byte the read returned, zero bytes included.
@@ -182,6 +186,7 @@ private:
                 FHandlers.deliver(delivery);
                 return !FClosed && FPort != INVALID_HANDLE_VALUE;
             });
+            if (!more && !FClosed && FPort != INVALID_HANDLE_VALUE && !FChanged) return Arm();
         }
     }
 

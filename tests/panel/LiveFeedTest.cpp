@@ -6,6 +6,8 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using nlohmann::json;
@@ -72,6 +74,45 @@ TEST_F(LiveFeedTest, ALateTabIsToldTheRecentTrafficAndTheWeightsBeforeIt) {
     ASSERT_EQ(weights.size(), 1u);
     for (const json& sample : weights[0]["weights"]) nets.push_back(sample["kg"]);
     EXPECT_EQ(nets, (std::vector<std::string>{"0.000", "1.250", "2.000"}));
+}
+
+// With no tab open the chart's history is kept from the net alone: the whole
+// state is never made for nobody, a net as it was arms no timer, and a burst
+// of changes within the pace still ends on its last net.
+TEST_F(LiveFeedTest, WithNoTabOpenOnlyTheNetIsLookedAtAndABurstEndsOnItsLast) {
+    LiveLimits limits;
+    limits.statePace = std::chrono::milliseconds(30);
+    int statesMade = 0;
+    std::string net = "0.500";
+    feed = std::make_unique<LiveFeed>(
+        io,
+        [&] {
+            ++statesMade;
+            return json{{"net", net}};
+        },
+        json::object(), limits);
+    feed->WeighWith([&] { return json(net); });
+    feed->OnStateChanged();  // after a quiet spell: looked at at once
+    feed->OnStateChanged();  // the same net: nothing owed, the loop has nothing to do
+    io.restart();
+    EXPECT_EQ(io.poll(), 0u);
+    EXPECT_TRUE(io.stopped());
+    std::this_thread::sleep_for(limits.statePace);  // a quiet spell
+    const auto before = Clock::now();
+    for (const char* kg : {"0.600", "0.750", "1.000"}) {
+        net = kg;
+        feed->OnStateChanged();  // the first at once again, the others at the end of its pace
+    }
+    do {
+        RunFor(std::chrono::milliseconds(10));
+    } while (Clock::now() - before < limits.statePace + std::chrono::milliseconds(30));
+    EXPECT_EQ(statesMade, 0);
+    const auto tab = Tab();
+    const auto weights = tab->OfType("weights");
+    ASSERT_EQ(weights.size(), 1u);
+    std::vector<std::string> nets;
+    for (const json& sample : weights[0]["weights"]) nets.push_back(sample["kg"]);
+    EXPECT_EQ(nets, (std::vector<std::string>{"0.500", "0.600", "1.000"}));
 }
 
 // However few events, the past a late tab is told stays within its bytes:

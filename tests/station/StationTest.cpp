@@ -3,6 +3,7 @@
 #include "Station.h"
 
 #include "ConsoleLoop.h"
+#include "FakeLiveClient.h"
 #include "Host.h"
 #include "LineBacklog.h"
 #include "TempFolder.h"
@@ -66,6 +67,25 @@ TEST_F(StationTest, EachScaleAnswersItsOwnHostWithItsOwnWeight) {
             for (std::size_t i = 0; i < std::size(cases); ++i)
                 EXPECT_EQ(Host::Terminal(stations[i]->Where()).Ask("$"), cases[i].reply) << "scale " << i;
     });
+}
+
+// Its chart's history, kept while no tab is open, reads the net as the state does.
+TEST_F(StationTest, TheFeedKeepsTheNetAsTheStateSaysItForALateTab) {
+    Station& station = Add(1234);
+    ASSERT_TRUE(station.Commands().Change({{"tare", "0.234"}}).ok);
+    // Looked at on the loop, within the feed's pace of the change.
+    const auto changed = std::chrono::steady_clock::now();
+    do {
+        loop.Context().restart();
+        loop.Context().run_for(10ms);
+    } while (std::chrono::steady_clock::now() - changed < LiveLimits{}.statePace + 30ms);
+    auto tab = std::make_shared<FakeLiveClient>();
+    station.Feed().Add(tab);
+    const auto weights = tab->OfType("weights");
+    ASSERT_EQ(weights.size(), 1u);
+    ASSERT_FALSE(weights[0]["weights"].empty());
+    EXPECT_EQ(weights[0]["weights"].back()["kg"], "1.000");
+    EXPECT_EQ(station.Commands().State()["net"], "1.000");
 }
 
 TEST_F(StationTest, AFaultOnOneScaleLeavesTheOthersAnswering) {
