@@ -1,7 +1,6 @@
 #include "TapRun.h"
 
 #include "LineText.h"
-#include "uEnlace.h"
 
 #include <cstdio>
 
@@ -31,13 +30,14 @@ TapRun::TapRun(const Options& options, ScaleRuntime& runtime, FaultControl& faul
       FTap(Clock::now(), runtime.State().Line(), [this](const RecordedChunk& chunk) { Record(chunk); }) {}
 
 TapRun::~TapRun() {
-    // The worker first: nothing it hands over may reach a tap that's gone.
+    // The line first: nothing it hands over may reach a tap that's gone.
     FScale.reset();
     FRuntime.UseProtocolMaker(nullptr);
 }
 
-std::unique_ptr<TapRun> TapRun::Start(const Options& options, ScaleRuntime& runtime, ScaleControl& commands,
-                                      FaultControl& faults, TrafficLog& log, std::string& error) {
+std::unique_ptr<TapRun> TapRun::Start(const LinkFactory& links, const Options& options, ScaleRuntime& runtime,
+                                      ScaleControl& commands, FaultControl& faults, TrafficLog& log,
+                                      std::string& error) {
     std::unique_ptr<TapRun> run(new TapRun(options, runtime, faults, log));
     const LineSettings line = runtime.State().Line();
     if (!options.record.empty()) {
@@ -51,10 +51,10 @@ std::unique_ptr<TapRun> TapRun::Start(const Options& options, ScaleRuntime& runt
         if (!run->FRecording) return nullptr;
     }
     try {
-        run->FScale = OpenScaleLine(run->FPort, SystemSerialPort(), line,
+        run->FScale = OpenScaleLine(links, run->FPort, SystemSerialPort(), line,
                                     {[raw = run.get()](const std::string& bytes) { raw->FromScale(bytes); },
                                      [raw = run.get()](bool connected) { raw->Connection(connected); }});
-    } catch (const EThreadEnlace& e) {
+    } catch (const ELinkOpen& e) {
         error = "--tap: can't open " + run->FPort + ": " + DescribePortError(e.SystemError()).text;
         return nullptr;
     }

@@ -21,8 +21,9 @@ public:
     // Opens the real scale's port and the recording; the runtime, stopped,
     // speaks through the tap from now on. Null, with `error` saying why,
     // when either won't open.
-    static std::unique_ptr<TapRun> Start(const Options& options, ScaleRuntime& runtime, ScaleControl& commands,
-                                         FaultControl& faults, TrafficLog& log, std::string& error);
+    static std::unique_ptr<TapRun> Start(const LinkFactory& links, const Options& options, ScaleRuntime& runtime,
+                                         ScaleControl& commands, FaultControl& faults, TrafficLog& log,
+                                         std::string& error);
     ~TapRun();
 
 private:

@@ -5,6 +5,7 @@
 #include "ControlInterface.h"
 #include "LineBacklog.h"
 #include "ListenAddress.h"
+#include "LoopLink.h"
 #include "OpenFileLimit.h"
 #include "OverviewPages.h"
 #include "Options.h"
@@ -98,7 +99,8 @@ int Serve(const Options& options, LineBacklog& answers, LineBacklog& logLines,
     std::unique_ptr<TapRun> tap;
     if (options.tap) {
         std::string error;
-        if (!(tap = TapRun::Start(options, station->Runtime(), commands, station->Faults(), station->Log(), error))) {
+        if (!(tap = TapRun::Start(LoopLinks(loop.Context()), options, station->Runtime(), commands, station->Faults(),
+                                  station->Log(), error))) {
             Fail(error);
             return ExitFailure;
         }

@@ -3,17 +3,16 @@
 #include "AsioContext.h"
 
 // The main loop of a program without a window: an Asio context on the main
-// thread that also serves the link's hand-offs, so that workers reach the
-// main thread as they do under the window's loop. One at a time.
+// thread. It serves no workers' hand-offs: what such a program waits on (its
+// ports, sockets, standard input, timers) is the loop's own.
 class ConsoleLoop {
 public:
-    ConsoleLoop();
-    ~ConsoleLoop();
+    ConsoleLoop() = default;
     ConsoleLoop(const ConsoleLoop&) = delete;
     ConsoleLoop& operator=(const ConsoleLoop&) = delete;
 
     boost::asio::io_context& Context() { return FContext; }
-    // Runs handlers and hand-offs until Quit.
+    // Runs handlers until Quit.
     void Run();
     // Any thread.
     void Quit();

@@ -62,7 +62,10 @@ public:
     // For a link that waits in an event loop rather than in Wait: the
     // descriptors whose readiness means `port` may have something (bytes, a
     // host, a failure), none while nothing can come. False for a port that
-    // can't be waited on that way: it is polled.
+    // can't be waited on that way: it is polled. On Windows a socket among
+    // them is waited on for its network events; any other handle is one
+    // opened for overlapped I/O whose reads are the port's bytes: the loop
+    // waits by reading the first byte itself, and reads the rest with Read.
     virtual bool Watched(THandle port, std::vector<THandle>& descriptors) {
         (void)port;
         descriptors.clear();

@@ -43,5 +43,6 @@ using LinkFactory = std::function<std::unique_ptr<Link>(SerialPort& system, cons
                                                         const LineSettings& line, Link::Handlers handlers)>;
 
 // The window's link, its worker waiting on the port rather than polling, its
-// deliveries handed to the main thread.
+// deliveries handed to the main thread: for a runtime with no event loop
+// (the command-line program's are LoopLinks).
 LinkFactory ThreadLinks();

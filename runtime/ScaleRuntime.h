@@ -49,8 +49,9 @@ public:
     };
 
     // Stopped. Raises std::invalid_argument for a protocol nobody knows.
-    // `links` makes the link each start opens: by default the window's,
-    // waiting on the port on a worker of its own.
+    // `links` makes the link each start opens: by default the window's
+    // link, waiting on the port on a worker of its own and handing each
+    // delivery to the main thread, for a runtime with no event loop.
     ScaleRuntime(SerialPort& port, Where where, const RuntimeSettings& settings = {},
                  LinkFactory links = ThreadLinks());
     ~ScaleRuntime();

@@ -1,8 +1,6 @@
-// The scale's end over the link the scale itself answers on: whole reads,
-// waiting on the port, reopened by name.
+// The scale's end over the kind of link the scale itself answers on: whole
+// reads, waiting on the port, reopened by name.
 #include "ScaleLine.h"
-
-#include "uEnlace.h"
 
 namespace {
 
@@ -16,26 +14,27 @@ std::string LinkName(const std::string& name) {
 
 class LinkScaleLine final : public ScaleLine {
 public:
-    LinkScaleLine(const std::string& name, SerialPort& system, const LineSettings& line, Handlers handlers)
-        : FHandlers(std::move(handlers)), FLink(LinkName(name), true, system, line, TEspera::Puerto) {
-        FLink.OnRecibir([this](TThreadEnlace*, std::string bytes, std::string&) {
-            if (FHandlers.received) FHandlers.received(bytes);
-        });
-        FLink.OnConexion([this](TThreadEnlace*, bool connected) {
-            if (FHandlers.connection) FHandlers.connection(connected);
-        });
-    }
+    LinkScaleLine(const LinkFactory& links, const std::string& name, SerialPort& system, const LineSettings& line,
+                  Handlers handlers)
+        : FHandlers(std::move(handlers)),
+          FLink(links(system, LinkName(name), true, line,
+                      {[this](const std::string& bytes) {
+                           if (FHandlers.received) FHandlers.received(bytes);
+                       },
+                       [this](bool connected) {
+                           if (FHandlers.connection) FHandlers.connection(connected);
+                       }})) {}
 
-    void Write(const std::string& bytes) override { FLink.Escribir(bytes); }
+    void Write(const std::string& bytes) override { FLink->Write(bytes); }
 
 private:
     Handlers FHandlers;
-    TThreadEnlace FLink;
+    std::unique_ptr<Link> FLink;
 };
 
 }  // namespace
 
-std::unique_ptr<ScaleLine> OpenScaleLine(const std::string& name, SerialPort& system, const LineSettings& line,
-                                         ScaleLine::Handlers handlers) {
-    return std::make_unique<LinkScaleLine>(name, system, line, std::move(handlers));
+std::unique_ptr<ScaleLine> OpenScaleLine(const LinkFactory& links, const std::string& name, SerialPort& system,
+                                         const LineSettings& line, ScaleLine::Handlers handlers) {
+    return std::make_unique<LinkScaleLine>(links, name, system, line, std::move(handlers));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineSettings.h"
+#include "Link.h"
 #include "SerialPort.h"
 
 #include <functional>
@@ -22,6 +23,6 @@ public:
     virtual void Write(const std::string& bytes) = 0;
 };
 
-// Opens `name` on `line`; raises EThreadEnlace when it won't open.
-std::unique_ptr<ScaleLine> OpenScaleLine(const std::string& name, SerialPort& system, const LineSettings& line,
-                                         ScaleLine::Handlers handlers);
+// Opens `name` on `line` through `links`; raises ELinkOpen when it won't open.
+std::unique_ptr<ScaleLine> OpenScaleLine(const LinkFactory& links, const std::string& name, SerialPort& system,
+                                         const LineSettings& line, ScaleLine::Handlers handlers);

@@ -1,6 +1,7 @@
 // Serial ports on Win32: kernel32 communications calls on a handle opened
-// for overlapped I/O, so that a wait for bytes can end on a stop; every read
-// and write still completes before it returns.
+// for overlapped I/O, so that a wait for bytes can end on a stop and an event
+// loop can read the port on its completion port; every read and write made
+// here still completes before it returns.
 #include "Win32Pause.h"
 #include "WindowsApi.h"
 
@@ -41,16 +42,20 @@ private:
 };
 
 // Starts an overlapped call and waits for its end: true when it succeeded.
+// The event's low bit keeps the end off a completion port the handle may be
+// bound to (an event loop's, which reads it): this call is waited for here.
 template <typename Call>
 bool Complete(HANDLE port, Call call, DWORD& done) {
     CallEvent event;
     if (!event.Valid()) return false;
     OVERLAPPED overlapped{};
-    overlapped.hEvent = event.Get();
+    overlapped.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(event.Get()) | 1);
     done = 0;
-    if (call(&overlapped)) return ::GetOverlappedResult(port, &overlapped, &done, FALSE) != 0;
-    if (::GetLastError() != ERROR_IO_PENDING) return false;
-    return ::GetOverlappedResult(port, &overlapped, &done, TRUE) != 0;
+    if (!call(&overlapped)) {
+        if (::GetLastError() != ERROR_IO_PENDING) return false;
+        ::WaitForSingleObject(event.Get(), INFINITE);
+    }
+    return ::GetOverlappedResult(port, &overlapped, &done, FALSE) != 0;
 }
 
 // The byte a wait has read, per port, until the link reads it. A wait is a
@@ -236,6 +241,12 @@ public:
         }
         if (woke != WAIT_OBJECT_0 + 1) return WaitEnd::Quiet;
         return ok ? WaitEnd::Readable : AfterFailedWait(h);
+    }
+
+    // The handle itself: an event loop reads it on its completion port.
+    bool Watched(THandle port, std::vector<THandle>& handles) override {
+        handles.assign(1, port);
+        return true;
     }
 
 private:

@@ -2,8 +2,7 @@
 // whose waits keep ending for nothing doesn't make it spin, and a stop ends
 // any wait at once.
 #include "LinkFixture.h"
-
-#include <atomic>
+#include "RestlessPort.h"
 
 namespace {
 
@@ -37,34 +36,6 @@ TEST_P(Espera, AnIdleLinkStopsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWaits, Espera, ::testing::ValuesIn(Esperas), EsperaName);
-
-// A port that is always there with nothing to read, whose waits all end as
-// scripted at once.
-class RestlessPort : public SerialPort {
-public:
-    explicit RestlessPort(WaitEnd end) : FEnd(end) {}
-    THandle Open(const std::string&, int&) override { return 3; }
-    bool Configure(THandle, const LineSettings&, int&) override { return true; }
-    bool BytesWaiting(THandle, std::size_t& count) override {
-        ++polls;
-        count = 0;
-        return true;
-    }
-    bool Read(THandle, char*, std::size_t, std::size_t& done) override {
-        done = 0;
-        return true;
-    }
-    bool Lost(THandle) override { return false; }
-    void Write(THandle, const std::string&) override {}
-    void Close(THandle) override {}
-    void Pause(unsigned) override { ++pauses; }
-    WaitEnd Wait(THandle, const StopEvent&, unsigned) override { return FEnd; }
-
-    std::atomic<int> polls{0}, pauses{0};
-
-private:
-    WaitEnd FEnd;
-};
 
 TEST(EsperaEnVano, WaitsThatKeepEndingForNothingDoNotSpin) {
     struct Caso {

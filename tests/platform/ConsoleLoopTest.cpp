@@ -1,63 +1,87 @@
-// The console program's loop serves the link's hand-offs as the window's
-// loop does: on the main thread, among its own handlers, none left waiting.
+// The console program's loop: what other threads post runs on the main
+// thread among its own handlers, none left waiting, until one asks it to
+// end. It serves no worker's hand-off: the program's ports are its own.
 #include "ConsoleLoop.h"
+#include "MainThread.h"
 #include "Thread.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <thread>
 
 namespace {
 
-// A worker that hands `count` steps to the main thread, then asks the loop to end.
-class Steps final : public TThread {
-public:
-    Steps(ConsoleLoop& loop, int count) : FLoop(loop), FCount(count) { Start(); }
-    ~Steps() override {
-        Terminate();
-        WaitFor();
-    }
-    int done = 0;         // main thread only
-    bool offMain = false;  // main thread only
+using namespace std::chrono_literals;
 
-protected:
-    void Execute() override {
-        for (int i = 0; i < FCount && !Terminated(); ++i)
-            Synchronize([this] {
+// A safety net, so that a lost handler fails instead of hanging.
+class Limit {
+public:
+    explicit Limit(ConsoleLoop& loop) : FTimer(loop.Context(), 20s) {
+        FTimer.async_wait([this, &loop](const boost::system::error_code& error) {
+            if (error) return;
+            timedOut = true;
+            loop.Quit();
+        });
+    }
+    ~Limit() { FTimer.cancel(); }
+    bool timedOut = false;
+
+private:
+    boost::asio::steady_timer FTimer;
+};
+
+TEST(ConsoleLoop, RunsWhatAnotherThreadPostsOnTheMainThreadUntilItAsksToEnd) {
+    ConsoleLoop loop;
+    Limit limit(loop);
+    int ownHandlers = 0, done = 0;
+    bool offMain = false;
+    boost::asio::post(loop.Context(), [&] { ++ownHandlers; });
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i)
+            boost::asio::post(loop.Context(), [&] {
                 offMain = offMain || !IsMainThread();
                 ++done;
             });
-        FLoop.Quit();
-    }
+        boost::asio::post(loop.Context(), [&] { loop.Quit(); });
+    });
+    loop.Run();
+    worker.join();
+    EXPECT_FALSE(limit.timedOut);
+    EXPECT_EQ(done, 2000);
+    EXPECT_FALSE(offMain);
+    EXPECT_EQ(ownHandlers, 1);
+}
 
-private:
-    ConsoleLoop& FLoop;
-    int FCount;
+// A worker that hands one step to the main thread.
+class OneStep final : public TThread {
+public:
+    OneStep() { Start(); }
+    ~OneStep() override {
+        Terminate();
+        WaitFor();
+    }
+    bool done = false;  // main thread only
+
+protected:
+    void Execute() override {
+        Synchronize([this] { done = true; });
+    }
 };
 
-TEST(ConsoleLoop, ServesEveryHandOffOnTheMainThreadBesideItsOwnHandlers) {
+TEST(ConsoleLoop, LeavesAWorkersHandOffToTheMainThreadsOwnDrain) {
     ConsoleLoop loop;
-    // A safety net, so a lost wake-up fails instead of hanging.
-    boost::asio::steady_timer limit(loop.Context(), std::chrono::seconds(20));
-    bool timedOut = false;
-    limit.async_wait([&](const boost::system::error_code& error) {
-        if (!error) {
-            timedOut = true;
-            loop.Quit();
-        }
-    });
-    int ownHandlers = 0;
-    boost::asio::post(loop.Context(), [&] { ++ownHandlers; });
-    Steps steps(loop, 2000);
+    Limit limit(loop);
+    boost::asio::steady_timer end(loop.Context(), 200ms);
+    end.async_wait([&loop](const boost::system::error_code&) { loop.Quit(); });
+    OneStep step;
     loop.Run();
-    limit.cancel();
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(steps.done, 2000);
-    EXPECT_FALSE(steps.offMain);
-    EXPECT_EQ(ownHandlers, 1);
+    // The loop ran for a while without serving the step: nothing of it wakes for one.
+    EXPECT_FALSE(limit.timedOut);
+    EXPECT_FALSE(step.done);
+    EXPECT_TRUE(PumpUntil([&] { return step.done; }));
 }
 
 }  // namespace

@@ -432,3 +432,20 @@ def test_the_readmes_worked_example_runs_as_shown(tmp_path):
     printed = [line for line in out.splitlines() if line.startswith("b'")]
     assert printed == expected, (out, err)
     assert (tmp_path / "customer.jsonl").read_text().startswith('{"format":"simbalanza-recording","version":1,')
+
+
+def threads(process):
+    return len(os.listdir(f"/proc/{process.pid}/task"))
+
+
+def test_the_real_scales_line_takes_no_thread_of_its_own(program, tmp_path):
+    """The tap reads the real scale's port on its loop, as a scale reads its
+    host's: a tap has as many threads as a plain scale, however many bytes pass."""
+    scale, tap, host_path = tap_chain(program, tmp_path, "dollar", "--weight", "1.500")
+    plain = program("--virtual", str(tmp_path / "plain"))
+    for process, path in ((tap, host_path), (plain, str(tmp_path / "plain"))):
+        with open_host(path, timeout=1) as host:
+            for _ in range(3):
+                host.write(b"$\r")
+                assert read_reply(host, end=b"\r") in (b"001.500\r", b"000.000\r")
+    assert threads(tap.process) == threads(plain.process)

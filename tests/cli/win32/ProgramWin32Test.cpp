@@ -4,9 +4,15 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "ComPort.h"
+#include "PairRelay.h"
 #include "PtyPair.h"
+#include "TcpHost.h"
+#include "Wine.h"
 #include "WindowsApi.h"
 #include "WindowsPath.h"
+
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +106,7 @@ public:
     }
 
     bool Started() const { return FStarted; }
+    DWORD Id() const { return FInfo.dwProcessId; }
     void Send(const std::string& text) {
         DWORD written = 0;
         ::WriteFile(FIn, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -133,52 +140,6 @@ private:
     PROCESS_INFORMATION FInfo{};
     HANDLE FIn = nullptr, FOut = nullptr, FErr = nullptr;
     std::optional<LineReader> FOutLines, FErrLines;
-};
-
-// A TCP host with Winsock: connect, ask, read with a limit.
-class TcpHost {
-public:
-    explicit TcpHost(const std::string& address) {
-        const auto colon = address.rfind(':');
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<u_short>(std::stoi(address.substr(colon + 1))));
-        ::inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr);
-        FSocket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        FConnected = ::connect(FSocket, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
-    }
-    ~TcpHost() { ::closesocket(FSocket); }
-    bool Connected() const { return FConnected; }
-    void Send(const std::string& request) { ::send(FSocket, request.data(), static_cast<int>(request.size()), 0); }
-    std::string Ask(const std::string& request, std::size_t size = 8) {
-        Send(request);
-        return Receive(size);
-    }
-    std::string Receive(std::size_t size, std::chrono::milliseconds limit = 5s) {
-        const auto deadline = Clock::now() + limit;
-        std::string got;
-        while (got.size() < size && Clock::now() < deadline) {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(FSocket, &readable);
-            timeval wait{0, 20000};
-            if (::select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
-            char buffer[64];
-            const int n = ::recv(FSocket, buffer, static_cast<int>(std::min(sizeof buffer, size - got.size())), 0);
-            if (n <= 0) {
-                FClosedByPeer = true;
-                break;
-            }
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
-    bool ClosedByPeer() const { return FClosedByPeer; }
-
-private:
-    SOCKET FSocket;
-    bool FConnected = false;
-    bool FClosedByPeer = false;
 };
 
 class ProgramWin32 : public ::testing::Test {
@@ -713,6 +674,108 @@ TEST_F(ProgramWin32, RunsAScalesFileOfComAndTcpScales) {
         EXPECT_EQ(cli.EndsWithin(5s), 0);
     }
     ::DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A scales file of its own in the temporary folder, removed at the end.
+class ScalesFile {
+public:
+    explicit ScalesFile(const std::string& text) {
+        char folder[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, folder);
+        static int made = 0;
+        FPath = std::string(folder) + "simbalanza-scales-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                std::to_string(++made) + ".toml";
+        std::ofstream(FPath, std::ios::binary) << text;
+    }
+    ~ScalesFile() { ::DeleteFileA(FPath.c_str()); }
+    std::string Argument() const { return "\"" + FPath + "\""; }
+
+private:
+    std::string FPath;
+};
+
+int ThreadsOf(DWORD process) {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == process) ++count;
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+// Each COM port is read by the program's loop: a second scale adds no thread.
+TEST_F(ProgramWin32, ComScalesTakeNoThreadOfTheirOwn) {
+    PtyPair first, second;
+    const auto threadsServing = [](const std::vector<PtyPair*>& pairs) {
+        std::string text;
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            text += "[[scale]]\nname = \"s" + std::to_string(i) + "\"\nport = \"" + pairs[i]->PortName() + "\"\n";
+        const ScalesFile file(text);
+        Cli cli({"--scales", file.Argument()});
+        for (std::size_t i = 0; i <= pairs.size(); ++i) EXPECT_TRUE(cli.Ready()) << i;
+        for (PtyPair* pair : pairs) {
+            pair->Send("$");
+            EXPECT_EQ(pair->ReceiveExactly(8), "000.000\r");
+        }
+        const int threads = ThreadsOf(cli.Id());
+        EXPECT_EQ(cli.Command("all: quit").rfind("s0: ok quit", 0), 0u);
+        EXPECT_EQ(cli.EndsWithin(5s), 0);
+        return threads;
+    };
+    const int one = threadsServing({&first});
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(threadsServing({&first, &second}), one);
+}
+
+}  // namespace
+
+namespace {
+
+// The first line of standard error within `limit` that holds `text`.
+bool ErrorLineWith(Cli& cli, const std::string& text, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline)
+        if (const auto line = cli.ErrorLine(100ms); line && line->find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(ProgramWin32, AComPortThatGoesAwayIsLostAndAnsweredAgainOnceItIsBack) {
+    if (!UnderWine()) GTEST_SKIP() << "needs the Wine harness's pairs; real Windows: unplug a USB adapter";
+    PtyPair pair;
+    Cli cli({"--port", pair.PortName(), "--weight", "1.5", "--log"});
+    ASSERT_EQ(cli.Ready(), pair.PortName());
+    pair.Send("$");
+    EXPECT_EQ(pair.ReceiveExactly(8), "001.500\r");
+    PairRelayAgain relay;
+    ASSERT_TRUE(relay.Started());
+    pair.CloseHost();
+    EXPECT_TRUE(ErrorLineWith(cli, "port lost: " + pair.PortName(), 5s));
+    EXPECT_TRUE(ErrorLineWith(cli, "port back: " + pair.PortName(), 5s));
+    const std::string pairs = HarnessWords("SIMBALANZA_PTY_PAIRS")[0];
+    HANDLE host = OpenRawCom(pairs.substr(pairs.find(':') + 1));
+    std::string answer;
+    for (const auto deadline = Clock::now() + 5s; answer != "001.500\r" && Clock::now() < deadline;) {
+        DWORD n = 0;
+        ::WriteFile(host, "$", 1, &n, nullptr);
+        answer.clear();
+        for (const auto wait = Clock::now() + 300ms; answer.size() < 8 && Clock::now() < wait;) {
+            char buffer[16];
+            DWORD got = 0;
+            if (::ReadFile(host, buffer, sizeof buffer, &got, nullptr) && got > 0)
+                answer.append(buffer, got);
+            else
+                std::this_thread::sleep_for(2ms);
+        }
+    }
+    ::CloseHandle(host);
+    EXPECT_EQ(answer, "001.500\r") << "answers never resumed";
+    EXPECT_NE(cli.Command("status").find(" running=true "), std::string::npos);
 }
 
 }  // namespace

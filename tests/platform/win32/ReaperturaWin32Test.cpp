@@ -3,28 +3,19 @@
 // and the COM ports lead to it again.
 #include "ComPort.h"
 #include "MainThread.h"
+#include "PairRelay.h"
 #include "Wine.h"
 #include "WindowsApi.h"
 #include "uEnlace.h"
 #include "uPeso.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> Words(const char* variable) {
-    std::vector<std::string> words;
-    const char* list = std::getenv(variable);
-    std::istringstream in(list ? list : "");
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
 
 // Sends `request` from the host and plays the main thread until `count` bytes came back.
 std::string Ask(HANDLE host, const std::string& request, std::size_t count, std::chrono::milliseconds limit) {
@@ -44,16 +35,13 @@ std::string Ask(HANDLE host, const std::string& request, std::size_t count, std:
 
 TEST(ReaperturaWin32, AnswersResumeAfterThePairsRelayComesBack) {
     if (!UnderWine()) GTEST_SKIP() << "needs the Wine harness's pairs; real Windows: unplug a USB adapter";
-    const std::vector<std::string> pairs = Words("SIMBALANZA_PTY_PAIRS"), dirs = Words("SIMBALANZA_PTY_PAIR_DIRS");
+    const std::vector<std::string> pairs = HarnessWords("SIMBALANZA_PTY_PAIRS");
     ASSERT_FALSE(pairs.empty());
-    ASSERT_EQ(pairs.size(), dirs.size());
     const std::string link = pairs[0].substr(0, pairs[0].find(':'));
     const std::string hostPort = pairs[0].substr(pairs[0].find(':') + 1);
-    const std::string back = "Z:" + dirs[0] + "/back";
 
     for (const TEspera espera : {TEspera::Sondeo, TEspera::Puerto}) {
         SCOPED_TRACE(espera == TEspera::Sondeo ? "polling" : "waiting");
-        ::DeleteFileA(back.c_str());
         TThreadEnlace enlace(link, true, SystemSerialPort(), LineSettings{}, espera);
         std::vector<bool> avisos;
         enlace.OnRecibir([](TThreadEnlace*, std::string dato, std::string& r) { r = Responder(dato, 12345); });
@@ -61,18 +49,12 @@ TEST(ReaperturaWin32, AnswersResumeAfterThePairsRelayComesBack) {
         HANDLE host = OpenRawCom(hostPort);
         ASSERT_EQ(Ask(host, "$\r", 8, 3s), "012.345\r");
 
-        // Wine runs a Unix program it is given, though it can't wait for it.
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::string command = "/bin/sh " + dirs[0] + "/again.sh";
-        ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        ::CloseHandle(pi.hThread);
-        ::CloseHandle(pi.hProcess);
+        PairRelayAgain relay;
+        ASSERT_TRUE(relay.Started());
         ::CloseHandle(host);
         ASSERT_TRUE(PumpUntil([&] { return !avisos.empty(); }, 3s)) << "the loss went unnoticed";
         EXPECT_FALSE(enlace.Conectado());
-        ASSERT_TRUE(PumpUntil([&] { return ::GetFileAttributesA(back.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5s))
+        ASSERT_TRUE(PumpUntil([&] { return relay.Back(); }, 5s))
             << "the relay didn't come back";
 
         host = OpenRawCom(hostPort);

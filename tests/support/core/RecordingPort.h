@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-// Passes every call to the system's ports and counts what the link asked for,
-// so tests can see reads, pauses, waits and the handle the link holds.
+// Passes every call to the system's ports (or another port) and counts what
+// the link asked for, so tests can see reads, pauses, waits and the handle
+// the link holds.
 class RecordingPort : public SerialPort {
 public:
+    explicit RecordingPort(SerialPort& system = SystemSerialPort()) : FSystem(system) {}
+
     THandle Open(const std::string& name, int& error) override {
         const THandle h = FSystem.Open(name, error);
         if (h != INVALID_HANDLE_VALUE) ++opens;
@@ -58,6 +61,7 @@ public:
     bool Watched(THandle port, std::vector<THandle>& descriptors) override {
         return FSystem.Watched(port, descriptors);
     }
+    void OnWatchedChanging(std::function<void()> handler) override { FSystem.OnWatchedChanging(std::move(handler)); }
 
     // Reads and pauses in the order the worker made them.
     std::vector<std::string> Events() const {
@@ -70,7 +74,7 @@ public:
     std::atomic<THandle> lastHandle{INVALID_HANDLE_VALUE};
 
 private:
-    SerialPort& FSystem = SystemSerialPort();
+    SerialPort& FSystem;
     mutable std::mutex FMutex;
     std::vector<std::string> FEvents;
 };
