@@ -29,10 +29,11 @@ namespace {
 
 constexpr const char* Program = "simbalanza-cli";
 
-constexpr const char* BeforeProtocols = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
+const std::string BeforeProtocols = R"(Commands on standard input, one a line, each answered with one line "ok ..." or "error: ...":
   weight KG (or load KG), load VALUE UNIT (load 5.025 lb), tare, tare clear, tare KG, tare VALUE UNIT,
-  zero, key tare|zero|print|home [held] (an operator's press), motion auto|on|off, unit kg|g|lb|oz,
-  protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
+  zero, key tare|zero|print|home [held] (an operator's press), motion auto|on|off, unit )" + UnitChoices("|", "|") + R"(,
+  count VALUE UNIT|sample N|off (count pieces of that weight, count 0.81 g, or of the net over N), protocol NAME,
+  line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit
 It prints "ready WHERE [control ADDRESS] [panel URL] [seed N]" on standard output once it answers
 (read the words after WHERE as name and value pairs: more may come).
 SIGINT, SIGTERM and SIGHUP end it with status 0; 1 is a failure to run, 2 a wrong command line.
@@ -119,6 +120,7 @@ const std::pair<const char*, std::string> Takes[] = {
     {"--set", "NAME=VALUE"},
     {"--capacity", "a decimal weight in the unit"},
     {"--division", "1, 2 or 5 times 10^n in the unit, n from -6 to 3, like 0.01 or 20"},
+    {"--piece-weight", "a decimal weight in the unit, above 0 and at most the capacity"},
     {"--seed", "a whole number from 0 to 18446744073709551615"},
     {"--tap", "the real scale's port, as --port takes it"},
     {"--record", "the path of the recording to write"},
@@ -183,7 +185,7 @@ struct Given {
     bool listPorts = false, logTraffic = false, quitOnEof = false, panel = false, replayLoop = false;
     std::string checkProtocol;
     std::string port, virtualPath, scales, tcp, weight, separator, logFormat, control, protocol, line, scenario, unit,
-        capacity, division, seed, tap, record, replay, replayTiming, replayMatch, replayRepeat;
+        capacity, division, pieceWeight, seed, tap, record, replay, replayTiming, replayMatch, replayRepeat;
     std::vector<std::string> sets;
 };
 
@@ -224,6 +226,9 @@ void Declare(CLI::App& app, Given& given) {
     app.add_option("--capacity", given.capacity, "The capacity in that unit (default 15 kg)")->type_name("VALUE");
     app.add_option("--division", given.division, "The division d in that unit: 1, 2 or 5 x 10^n, n from -6 to 3 (default 0.001 kg)")
         ->type_name("VALUE");
+    app.add_option("--piece-weight", given.pieceWeight,
+                   "Count pieces of this weight in that unit: a counting scale (default: it weighs)")
+        ->type_name("VALUE");
     app.add_option("--separator", given.separator, "The decimal separator (default point)")->type_name("point|comma");
     app.add_option("--seed", given.seed, "Every fault's random choice from this seed (default: one at random)")
         ->type_name("N");
@@ -258,8 +263,9 @@ void Declare(CLI::App& app, Given& given) {
 }
 
 // What a scales file gives each of its scales, not the command line.
-constexpr const char* PerScale[] = {"--protocol", "--line",      "--weight", "--scenario", "--unit",
-                                    "--capacity", "--division", "--separator", "--seed",   "--set"};
+constexpr const char* PerScale[] = {"--protocol", "--line",      "--weight",       "--scenario",
+                                    "--unit",     "--capacity",  "--division",     "--piece-weight",
+                                    "--separator", "--seed",     "--set"};
 
 std::optional<int> ReadMode(const CLI::App& app, const Given& given, Options& options, const Usage& usage) {
     const int modes = static_cast<int>(app.count("--port") > 0) + static_cast<int>(app.count("--virtual") > 0) +
@@ -369,7 +375,7 @@ std::optional<int> ReadScale(const CLI::App& app, const Given& given, Options& o
     const std::string &unit = given.unit, &capacity = given.capacity, &division = given.division;
     if (app.count("--unit")) {
         const auto parsed = ParseUnit(unit);
-        if (!parsed) return usage("--unit: " + Shown(unit) + " is none of kg, g, lb, oz");
+        if (!parsed) return usage("--unit: " + Shown(unit) + " is none of " + UnitChoices(", ", ", "));
         settings.unit = *parsed;
     }
     const std::string unitName(UnitName(settings.unit));
@@ -383,6 +389,13 @@ std::optional<int> ReadScale(const CLI::App& app, const Given& given, Options& o
         const auto parsed = ParseDivision(division);
         if (!parsed) return usage("--division: " + Shown(division) + " is not 1, 2 or 5 times 10^n, n from -6 to 3 (in " + unitName + ")");
         settings.division = *parsed;
+    }
+    if (app.count("--piece-weight")) {
+        const auto mass = ParseMass(given.pieceWeight, settings.unit);
+        if (!mass || *mass <= 0 || *mass > settings.capacity)
+            return usage("--piece-weight: " + Shown(given.pieceWeight) + " is not a weight above 0 and at most the capacity (in " +
+                         unitName + ")");
+        settings.pieceWeight = *mass;
     }
     if (const std::string problem = settings.Problem(); !problem.empty()) return usage("the scale: " + problem);
     return std::nullopt;

@@ -28,11 +28,11 @@ namespace {
 
 // The keys of a [[scale]] table (and of [defaults], but for name and count).
 const std::set<std::string, std::less<>> ScaleKeys = {
-    "name",     "virtual",   "port",      "tcp",  "protocol", "line",   "weight",  "unit",         "capacity",
-    "division", "separator", "seed",      "scenario", "set",  "faults", "count",   "wait-for-port"};
+    "name",     "virtual",      "port",      "tcp",  "protocol", "line",     "weight", "unit",  "capacity",
+    "division", "piece-weight", "separator", "seed", "scenario", "set",      "faults", "count", "wait-for-port"};
 constexpr const char* ScaleKeyList =
-    "name, virtual, port, tcp, protocol, line, weight, unit, capacity, division, separator, seed, scenario, set, "
-    "faults, count, wait-for-port";
+    "name, virtual, port, tcp, protocol, line, weight, unit, capacity, division, piece-weight, separator, seed, "
+    "scenario, set, faults, count, wait-for-port";
 
 // A problem with the file, at a line, under a key.
 struct Refusal : std::runtime_error {

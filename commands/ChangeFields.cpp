@@ -7,6 +7,7 @@
 #include "ProtocolNames.h"
 #include "WeightText.h"
 #include "Wide.h"
+#include "WholeNumber.h"
 
 namespace {
 
@@ -120,4 +121,21 @@ std::optional<MotionMode> MotionField(const std::string& name, std::string& erro
 std::optional<Mass> PresetTareField(const std::string& text, Mass capacity, std::string& error) {
     if (const auto tare = WeightField(text, capacity)) return tare;
     return Refuse<Mass>(error, "tare must be true, false or a weight of " + WeightFieldRange(text, capacity));
+}
+
+std::optional<Mass> PieceWeightField(const std::string& text, Mass capacity, std::string& error) {
+    if (const auto piece = WeightField(text, capacity); piece && *piece > 0) return piece;
+    return Refuse<Mass>(error, "a piece weight must be above 0, within " + WeightFieldRange(text, capacity));
+}
+
+std::optional<Mass> SampledPieceWeight(const std::string& count, const RuntimeState& state, std::string& error) {
+    constexpr std::uint64_t MostPieces = 1'000'000;
+    const auto pieces = ParseWholeNumber(count, MostPieces);
+    if (!pieces || *pieces == 0) return Refuse<Mass>(error, "a sample is 1 to 1000000 pieces");
+    const Mass net = state.Weighing().Instrument().Net();
+    const Mass piece = static_cast<Mass>(DivideRounded(net, static_cast<Wide>(*pieces)));
+    if (piece <= 0)
+        return Refuse<Mass>(error, "put the sample on the scale first: the net is " +
+                                       SignedKilogramsText(MassGrams(net)) + " kg");
+    return piece;
 }

@@ -32,5 +32,11 @@ int MaxGramsUnder(const RuntimeState& state, const std::string& protocol);
 // The heaviest load under `protocol`, and the heaviest tare.
 Mass HeaviestUnder(const RuntimeState& state, const std::string& protocol);
 Mass Capacity(const RuntimeState& state);
+// A counting scale's piece weight as WeightField reads it: above 0, at most `capacity`.
+std::optional<Mass> PieceWeightField(const std::string& text, Mass capacity, std::string& error);
+// The piece weight a sample of `count` pieces (a whole number, "10") on the
+// scale now gives: its net shared among them, as a counting scale's sample
+// key takes it.
+std::optional<Mass> SampledPieceWeight(const std::string& count, const RuntimeState& state, std::string& error);
 // A preset tare as WeightField reads it, at most `capacity`.
 std::optional<Mass> PresetTareField(const std::string& text, Mass capacity, std::string& error);

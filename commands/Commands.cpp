@@ -9,10 +9,10 @@
 
 #include <vector>
 
-const char* const CommandList =
+const std::string CommandList =
     "weight KG, load KG, load VALUE UNIT, tare [clear|KG|VALUE UNIT], zero, key tare|zero|print|home [held], "
-    "motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, "
-    "status, start, stop, quit";
+    "motion auto|on|off, unit " + UnitChoices("|", "|") + ", count KG|VALUE UNIT|sample N|off, protocol NAME, "
+    "line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit";
 
 namespace {
 
@@ -108,6 +108,22 @@ std::optional<Command> ParseCommand(const std::string& line, const RuntimeState&
             change.tare = ScaleChange::Tare::Preset;
             change.presetTare = *tare;
         });
+    }
+    if (command == "count") {
+        // Pieces of this weight, or weighing again.
+        if (arguments == 1 && words[1] == "off")
+            return Change([](ScaleChange& change) { change.pieceWeight.emplace(); });
+        if (words.size() > 1 && words[1] == "sample") {
+            if (arguments != 2) return Fail(error, "count sample takes the number of pieces on the scale");
+            const auto piece = SampledPieceWeight(words[2], state, error);
+            if (!piece) return std::nullopt;
+            return Change([&](ScaleChange& change) { change.pieceWeight = piece; });
+        }
+        if (arguments == 0 || arguments > 2 || (arguments == 2 && !IsWord(words[2])))
+            return Fail(error, "count takes a piece weight (count 0.81 g), sample N (the net is N pieces) or off");
+        const auto piece = PieceWeightField(WeightWords(words), Capacity(state), error);
+        if (!piece) return std::nullopt;
+        return Change([&](ScaleChange& change) { change.pieceWeight = piece; });
     }
     if (command == "key") {
         const auto key = arguments >= 1 ? ParseKey(words[1]) : std::nullopt;

@@ -29,7 +29,7 @@ struct Command {
 };
 
 // The commands, for messages.
-extern const char* const CommandList;
+extern const std::string CommandList;
 
 // One line as a command for a scale in `state`; nothing, with `error` saying
 // what is wrong, when it is none. What depends on the moment (a load beyond

@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* FieldNames = "grams, kg, load, separator, protocol, line, unit, motion, zero and tare";
+constexpr const char* FieldNames = "grams, kg, load, separator, protocol, line, unit, motion, zero, tare and piece_weight";
 
 // A JSON kilogram value: a string as it stands, a number as its own
 // shortest text, so that no binary fraction creeps in.
@@ -43,7 +43,7 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
     if (loadFields > 1) return Refuse(error, "give one of grams, kg and load, not several");
     for (const auto& [name, value] : fields.items()) {
         static const std::string known[] = {"grams", "kg",   "load",   "separator", "protocol",
-                                            "line",  "unit", "motion", "zero",      "tare"};
+                                            "line",  "unit", "motion", "zero",      "tare", "piece_weight"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known))
             return Refuse(error, "unknown field " + QuotedText(name) + "; the fields are " + FieldNames);
     }
@@ -114,6 +114,25 @@ std::optional<RuntimeChange> ParseJsonChange(const json& fields, const RuntimeSt
             if (!tare) return std::nullopt;
             scale.tare = ScaleChange::Tare::Preset;
             scale.presetTare = *tare;
+        }
+    }
+    if (fields.contains("piece_weight")) {
+        // A weight to count pieces of; null or false to weigh again.
+        const json& value = fields["piece_weight"];
+        if (value.is_null() || value == false) {
+            scale.pieceWeight.emplace();
+        } else if (value.is_object()) {
+            // {"sample": 10}: the net as it stands is ten pieces.
+            const auto sample = value.find("sample");
+            if (value.size() != 1 || sample == value.end() || !sample->is_number_integer())
+                return Refuse(error, "piece_weight takes a weight, {\"sample\": N} or null");
+            const auto piece = SampledPieceWeight(sample->dump(), state, error);
+            if (!piece) return std::nullopt;
+            scale.pieceWeight = piece;
+        } else {
+            const auto piece = PieceWeightField(KilogramText(value), Capacity(state), error);
+            if (!piece) return std::nullopt;
+            scale.pieceWeight = piece;
         }
     }
     return change;

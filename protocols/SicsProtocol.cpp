@@ -13,9 +13,14 @@ constexpr std::size_t LongestName = 20;
 
 std::string Line(const std::string& text) { return text + CrLf; }
 
+// The unit as METTLER TOLEDO balances write it: grain is "GN".
+std::string SicsUnit(Unit unit) { return unit == Unit::gn ? "GN" : std::string(UnitName(unit)); }
+
+std::optional<Unit> ParseSicsUnit(const std::string& text) { return text == "GN" ? Unit::gn : ParseUnit(text); }
+
 // "<id> <status> <10-character weight> <unit>".
 std::string WeightText(const std::string& id, char status, const Reading& reading, Unit unit) {
-    return Line(id + ' ' + status + ' ' + RightAligned(reading.Text(), 10) + ' ' + std::string(UnitName(unit)));
+    return Line(id + ' ' + status + ' ' + RightAligned(reading.Text(), 10) + ' ' + SicsUnit(unit));
 }
 
 char LimitSign(Scale::Limit limit) { return limit == Scale::Limit::Above ? '+' : '-'; }
@@ -42,7 +47,7 @@ int SicsFunctionId(Key key) { return key == Key::Zero ? 2 : 1; }
 std::optional<Mass> ValueAndUnit(const std::string& parameters) {
     const std::size_t gap = parameters.find(' ');
     if (gap == std::string::npos) return std::nullopt;
-    const auto unit = ParseUnit(parameters.substr(gap + 1));
+    const auto unit = ParseSicsUnit(parameters.substr(gap + 1));
     return unit ? ParseMass(parameters.substr(0, gap), *unit) : std::nullopt;
 }
 
@@ -134,7 +139,7 @@ std::string SicsProtocol::Levels(const std::string&, Scale&, TimePoint) {
 
 std::string SicsProtocol::TypeAndCapacity(const std::string&, Scale& scale, TimePoint) {
     return Line("I2 A " + SicsQuoted(FSettings.type + ' ' + scale.CapacityReading().Text() + ' ' +
-                                     std::string(UnitName(scale.CurrentUnit()))));
+                                     SicsUnit(scale.CurrentUnit())));
 }
 
 std::string SicsProtocol::Version(const std::string&, Scale&, TimePoint) {
@@ -249,7 +254,7 @@ std::string SicsProtocol::WeightDetails(const std::string&, Scale& scale, TimePo
     const std::string head = std::string(1, status) + " 0 " + (scale.CentreOfZero() ? 'Z' : 'N');
     const std::string tail = std::string(" C 0 0 0 1 ") + tareKind + ' ' + RightAligned(gross.Text(), 10) + ' ' +
                              RightAligned(net.Text(), FSettings.six1NetWidth) + ' ' +
-                             RightAligned(tare.Text(), 10) + ' ' + std::string(UnitName(scale.CurrentUnit()));
+                             RightAligned(tare.Text(), 10) + ' ' + SicsUnit(scale.CurrentUnit());
     const bool repeated = head + tail == FLastDetails;
     FLastDetails = head + tail;
     return Line(std::string(FSettings.six1Acknowledged ? "SIX1 A " : "SIX1 ") + head + (repeated ? " R" : " N") +

@@ -16,6 +16,7 @@ unsigned UnitCode(Unit unit) {
     switch (unit) {
     case Unit::g: return 1;
     case Unit::oz: return 3;
+    case Unit::gn: return 7;  // none of the frame's units: "other"
     case Unit::kg:
     case Unit::lb: break;
     }

@@ -21,7 +21,8 @@ Step StepOf(const Division& d, Unit unit) {
 
 }  // namespace
 
-Scale::Scale(const ScaleSettings& settings) : FSettings(settings), FUnit(settings.unit) {}
+Scale::Scale(const ScaleSettings& settings)
+    : FSettings(settings), FUnit(settings.unit), FPieceWeight(settings.pieceWeight) {}
 
 void Scale::SetLoad(Mass load, TimePoint now) {
     load = std::clamp(load, -HeaviestLoad, HeaviestLoad);
@@ -140,6 +141,11 @@ Reading Scale::ReadingOf(Mass mass, bool finer) const {
     // A division coarser than the unit reads as whole units, its zeros written out.
     if (d.decimals < 0) return {static_cast<std::int64_t>(steps * d.factor * PowerOfTen(-d.decimals)), 0};
     return {static_cast<std::int64_t>(steps * d.factor), d.decimals};
+}
+
+Reading Scale::Pieces() const {
+    if (!FPieceWeight || *FPieceWeight <= 0) return {0, 0};
+    return {static_cast<std::int64_t>(DivideRounded(Net(), *FPieceWeight)), 0};
 }
 
 Reading Scale::DivisionReading() const {

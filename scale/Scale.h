@@ -58,6 +58,16 @@ public:
     Division CurrentDivision() const;
     Mass DivisionMass() const;
 
+    // Counting: with a piece weight the scale counts the pieces on it, the
+    // net divided by the piece weight; without one it weighs. A piece weighs
+    // more than 0 (checked by whoever sets it).
+    void SetPieceWeight(std::optional<Mass> weight) { FPieceWeight = weight; }
+    const std::optional<Mass>& PieceWeight() const { return FPieceWeight; }
+    bool Counting() const { return FPieceWeight.has_value(); }
+    // The pieces the net makes, to the nearest whole piece (half away from
+    // zero, so a net below zero counts below zero); 0 while weighing.
+    Reading Pieces() const;
+
     // Expanded display: every reading at ten times the resolution.
     void SetHighResolution(bool on) { FHighResolution = on; }
     bool HighResolution() const { return FHighResolution; }
@@ -141,6 +151,7 @@ private:
     Mass FNoise = 0;
     std::optional<TimePoint> FNoiseUnsteadyUntil;
     bool FHighResolution = false;
+    std::optional<Mass> FPieceWeight;
     ErrorFlags FErrors;
     std::optional<std::string> FDisplayText;
     KeyMode FKeyMode = KeyMode::Run;

@@ -23,6 +23,8 @@ struct ScaleChange {
     std::optional<LoadLimit> limit;
     std::optional<char> separator;  // '.' or ','
     std::optional<Unit> unit;
+    // A piece weight to count with, or nothing to weigh again.
+    std::optional<std::optional<Mass>> pieceWeight;
     std::optional<MotionMode> motion;
     std::optional<Mass> load;
     bool zero = false;

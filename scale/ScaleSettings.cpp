@@ -5,6 +5,8 @@
 std::string ScaleSettings::Problem() const {
     if (!division.Valid()) return "the division must be 1, 2 or 5 times 10^n, with n from -6 to 3";
     if (capacity <= 0 || capacity > Scale::HeaviestLoad) return "the capacity must be above 0 and at most a million kg";
+    if (pieceWeight && (*pieceWeight <= 0 || *pieceWeight > capacity))
+        return "a piece must weigh more than 0 and at most the capacity";
     if (overloadDivisions < 0 || underloadDivisions < 0 || motionBandDivisions < 0 || largeChangeDivisions < 0 ||
         centreOfZeroHundredths < 0)
         return "thresholds in divisions can't be negative";

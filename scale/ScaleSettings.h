@@ -4,6 +4,7 @@
 #include "Unit.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // What a scale is built and adjusted as. The defaults are the scale the
@@ -13,6 +14,8 @@ struct ScaleSettings {
     Unit unit = Unit::kg;
     Mass capacity = 15 * NanogramsPer(Unit::kg);
     Division division{1, 3};
+    // A counting scale's piece weight: the scale starts counting pieces of it.
+    std::optional<Mass> pieceWeight;
 
     // Overload: gross above capacity + this many d.
     int overloadDivisions = 9;

@@ -18,6 +18,13 @@ Outcome ScaleState::Apply(const ScaleChange& change, TimePoint now) {
         next.FSeparator = *change.separator;
     }
     if (change.unit) next.FScale.SetUnit(*change.unit);
+    if (change.pieceWeight) {
+        const auto& piece = *change.pieceWeight;
+        if (piece && (*piece <= 0 || *piece > FScale.Settings().capacity))
+            return {false, "a piece must weigh more than 0 and at most the capacity, " +
+                               SignedKilogramsText(MassGrams(FScale.Settings().capacity)) + " kg"};
+        next.FScale.SetPieceWeight(piece);
+    }
     if (change.motion) next.FScale.SetMotion(*change.motion);
     if (change.load) next.FScale.SetLoad(*change.load, now);
     if (Outcome within = next.LoadWithinLimit(); !within.ok) return within;

@@ -6,13 +6,15 @@ struct UnitRow {
     Unit unit;
     std::string_view name;
     std::int64_t nanograms;
+    bool onUnitKey;  // in the round of a trade scale's unit key
 };
 
 constexpr UnitRow units[] = {
-    {Unit::kg, "kg", 1'000'000'000'000},
-    {Unit::g, "g", 1'000'000'000},
-    {Unit::lb, "lb", 453'592'370'000},
-    {Unit::oz, "oz", 28'349'523'125},
+    {Unit::kg, "kg", 1'000'000'000'000, true},
+    {Unit::g, "g", 1'000'000'000, true},
+    {Unit::lb, "lb", 453'592'370'000, true},
+    {Unit::oz, "oz", 28'349'523'125, true},
+    {Unit::gn, "gn", 64'798'910, false},
 };
 
 const UnitRow& RowOf(Unit unit) {
@@ -48,7 +50,10 @@ std::string UnitChoices(std::string_view between, std::string_view last) {
 
 Unit NextUnit(Unit unit) {
     const std::size_t count = std::size(units);
-    for (std::size_t i = 0; i < count; ++i)
-        if (units[i].unit == unit) return units[(i + 1) % count].unit;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (units[i].unit != unit || !units[i].onUnitKey) continue;
+        for (std::size_t next = 1; next < count; ++next)
+            if (units[(i + next) % count].onUnitKey) return units[(i + next) % count].unit;
+    }
     return Unit::kg;
 }

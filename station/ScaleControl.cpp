@@ -9,6 +9,7 @@
 #include "ProtocolNames.h"
 #include "ScenarioDesk.h"
 #include "WeightText.h"
+#include "Wide.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,16 @@ using nlohmann::json;
 
 
 std::string Kilograms(Mass mass) { return SignedKilogramsText(MassGrams(mass)); }
+
+// A piece weight in `unit` to `decimals`, with no zeros after the last
+// digit: finer than the division, as a counting scale keeps it.
+std::string PieceWeightText(Mass mass, Unit unit, int decimals) {
+    const Wide scaled = Wide(mass) * PowerOfTen(decimals);
+    std::string text = Reading{static_cast<std::int64_t>(DivideRounded(scaled, NanogramsPer(unit))), decimals}.Text();
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
 
 Control::Result Told(const Outcome& outcome) { return {outcome.ok, outcome.error}; }
 
@@ -54,6 +65,10 @@ json ScaleFields(const RuntimeState& state, Scale::TimePoint now) {
             {"heaviest_shown", s.ReadingOf(state.Weighing().Limit().heaviest).Text()},
             {"division_shown", s.DivisionReading().Text()},
             {"display", s.DisplayText() ? json(*s.DisplayText()) : json(nullptr)},
+            // Counting: the pieces and the weight of one, in kg and in the unit shown.
+            {"pieces", s.Counting() ? json(s.Pieces().counts) : json(nullptr)},
+            {"piece_weight", s.PieceWeight() ? json(PieceWeightText(*s.PieceWeight(), Unit::kg, 9)) : json(nullptr)},
+            {"piece_weight_shown", s.PieceWeight() ? json(PieceWeightText(*s.PieceWeight(), s.CurrentUnit(), 6)) : json(nullptr)},
             {"key_mode", static_cast<int>(s.Keys())}};
 }
 
@@ -233,7 +248,7 @@ std::string ScaleControl::StatusLine() const {
         return line;
     for (const char* name : {"protocol", "line", "load", "zero", "tare", "gross", "net", "shown", "unit",
                              "load_shown", "gross_shown", "net_shown", "tare_shown", "motion", "stable", "overload",
-                             "underload", "key_mode"}) {
+                             "underload", "key_mode", "pieces", "piece_weight", "piece_weight_shown"}) {
         const json& value = state[name];
         line += std::string(" ") + name + "=" +
                 (value.is_string() ? value.get<std::string>() : value.is_null() ? "none" : value.dump());

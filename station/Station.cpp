@@ -21,8 +21,13 @@ namespace {
 nlohmann::json PanelChoices() {
     nlohmann::json protocols = nlohmann::json::array();
     for (const ProtocolEntry& entry : Protocols()) protocols.push_back(std::string(entry.name));
+    // Grams in each unit, for the chart drawn in the unit shown.
+    nlohmann::json grams = nlohmann::json::object();
+    for (const std::string_view unit : UnitNames())
+        grams[std::string(unit)] = static_cast<double>(NanogramsPer(*ParseUnit(unit))) / static_cast<double>(NanogramsPer(Unit::g));
     return {{"protocols", protocols},
             {"units", UnitNames()},
+            {"grams_per_unit", grams},
             {"speeds", LineSpeeds()},
             {"framings", {"8N1", "7E1", "7O1", "8E1", "8O1", "7N2", "8N2"}}};
 }

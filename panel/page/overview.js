@@ -45,9 +45,10 @@ function newRow(scale) {
 
 function show(entry, scale, now) {
   entry.where.textContent = scale.where + " · " + scale.protocol;
-  // As the scale's own panel shows it: a host's text, dollar's reply, or the weight in its unit.
+  // As the scale's own panel shows it: a host's text, dollar's reply, its pieces, or the weight in its unit.
   entry.cells.display.textContent = typeof scale.display === "string" ? scale.display
-    : scale.protocol === "dollar" ? scale.text : scale.shown + " " + scale.unit;
+    : scale.protocol === "dollar" ? scale.text
+    : scale.pieces !== null && scale.pieces !== undefined ? scale.pieces + " pcs" : scale.shown + " " + scale.unit;
   entry.cells.lamps.replaceChildren(
     lamp("running", scale.running, false), lamp("stable", scale.stable, false),
     lamp("zero", Number(scale.gross) === 0, false), lamp("net", scale.tare !== null && scale.tare !== undefined, false),

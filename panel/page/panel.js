@@ -8,10 +8,10 @@ const $ = (id) => document.getElementById(id);
 // The scale's own paths: "" at the top, "/scales/NAME" for one of several.
 const Base = location.pathname.replace(/\/(index\.html)?$/, "");
 
-// Grams per unit: the one conversion here, for the chart's history (kept in
-// kg); every weight shown comes from the scale in its unit at its division.
-const GramsPer = { kg: 1000, g: 1, lb: 453.59237, oz: 28.349523125 };
-const fromKilograms = (kg, unit) => (Number(kg) * 1000) / GramsPer[unit];
+// Grams per unit, as the program lists them: the one conversion here, for
+// the chart's history (kept in kg); every weight shown comes from the scale
+// in its unit at its division.
+const fromKilograms = (kg, unit) => (Number(kg) * 1000) / ((choices.grams_per_unit || {})[unit] || 1000);
 const ChartSpan = 5 * 60 * 1000;
 const MaxRows = 2000;
 
@@ -126,9 +126,11 @@ function showState() {
   const hostText = typeof s.display === "string";
   // Switched off or unplugged, the display says so rather than a weight.
   const dark = !s.faults.powered ? "off" : !s.faults.plugged ? "unplugged" : null;
-  $("display").textContent = dark ?? (hostText ? s.display : dollar ? s.text : s.shown);
+  // A counting scale shows its pieces.
+  const counting = s.pieces !== null && s.pieces !== undefined;
+  $("display").textContent = dark ?? (hostText ? s.display : dollar ? s.text : counting ? String(s.pieces) : s.shown);
   $("display").classList.toggle("words", hostText || dark !== null);
-  $("display-unit").textContent = hostText || dollar || dark ? "" : s.unit;
+  $("display-unit").textContent = hostText || dollar || dark ? "" : counting ? "pcs" : s.unit;
   // Under "$" the display is the reply; other protocols answer by command.
   $("host-text-label").textContent = dollar ? "The display, and the text a host gets:" : "Last sent to the host:";
   $("host-text").textContent = dollar ? s.text : (link.sent === null ? "nothing yet" : readable(hexBytes(link.sent)));
@@ -138,6 +140,10 @@ function showState() {
   $("net").textContent = withUnit(s.net_shown);
   $("tare").textContent = withUnit(s.tare_shown);
   $("unit").textContent = s.unit;
+  $("pieces").textContent = counting ? String(s.pieces) : "not counting";
+  $("piece-weight").textContent = counting ? s.piece_weight_shown + " " + s.unit : "none";
+  $("piece-unit").textContent = s.unit;
+  $("count-off").disabled = !counting;
   $("protocol-now").textContent = s.protocol;
   $("line-now").textContent = s.line;
   $("requests").textContent = s.requests;
@@ -487,7 +493,7 @@ function download() {
 
 // ---- The live feed ----
 
-let choices = { protocols: [], units: [], speeds: [], framings: [] };
+let choices = { protocols: [], units: [], grams_per_unit: {}, speeds: [], framings: [] };
 
 function feedStatus(text, ok) {
   $("feed").textContent = text;
@@ -596,6 +602,20 @@ function wire() {
     const tare = entered($("preset-entry"));
     if (tare === null) return tell($("preset-entry"), "give the tare as a number in " + state.unit);
     change({ tare }, $("preset-entry"));
+  });
+  $("count-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    const piece = entered($("piece-entry"));
+    if (piece === null) return tell($("piece-entry"), "give the weight of one piece as a number in " + state.unit);
+    change({ piece_weight: piece }, $("piece-entry"));
+  });
+  $("count-off").addEventListener("click", (e) => change({ piece_weight: null }, e.target));
+  // As a counting scale's sample key: what lies there now is so many pieces.
+  $("sample-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    const text = $("sample-entry").value.trim();
+    if (!/^[0-9]+$/.test(text)) return tell($("sample-entry"), "give the number of pieces on the scale");
+    change({ piece_weight: { sample: Number(text) } }, $("sample-entry"));
   });
   onCommit($("motion"), (select) => change({ motion: select.value }, select));
   onCommit($("unit-choice"), (select) => change({ unit: select.value }, select));

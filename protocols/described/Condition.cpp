@@ -9,13 +9,14 @@ namespace {
 
 enum State {
     Stable = 1, Motion, Zero, Net, Gross, Preset, Overload, Underload, OutOfRange, Negative, GrossNegative,
-    Empty, PowerUp, Refused, SettingIs, UnitIs,
+    Empty, PowerUp, Refused, Counting, SettingIs, UnitIs,
 };
 
-constexpr std::array<std::pair<std::string_view, int>, 14> Named = {{
+constexpr std::array<std::pair<std::string_view, int>, 15> Named = {{
     {"stable", Stable}, {"motion", Motion}, {"zero", Zero}, {"net", Net}, {"gross", Gross}, {"preset", Preset},
     {"overload", Overload}, {"underload", Underload}, {"out-of-range", OutOfRange}, {"negative", Negative},
     {"gross-negative", GrossNegative}, {"empty", Empty}, {"power-up", PowerUp}, {"refused", Refused},
+    {"counting", Counting},
 }};
 
 std::string_view Trimmed(std::string_view text) {
@@ -106,6 +107,7 @@ bool Condition::Holds(const Word& word, const ConditionContext& c) const {
     case Empty: return s.Shown().counts == 0;
     case PowerUp: return !s.PowerUpZeroDone();
     case Refused: return c.refused;
+    case Counting: return s.Counting();
     case SettingIs: return c.setting(word.name) == word.value;
     case UnitIs: return UnitName(s.CurrentUnit()) == word.value;
     }

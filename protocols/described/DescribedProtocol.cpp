@@ -53,6 +53,7 @@ std::string DescribedProtocol::Render(const described::Reply& reply, const Scale
     c.captures = captures;
     c.request = request;
     c.separator = FSeparator;
+    c.piecesText = d.piecesText;
     c.unitText = [&d](Unit unit) {
         const auto found = d.units.find(unit);
         return found == d.units.end() ? std::string(UnitName(unit)) : found->second;
@@ -182,7 +183,17 @@ bool DescribedProtocol::Act(const RequestRule& rule, Action action, const Captur
         scale.SetUnit(*unit);
         return true;
     }
-    case Action::NextUnit: scale.SetUnit(NextUnit(scale.CurrentUnit())); return true;
+    case Action::NextUnit: {
+        const std::vector<Unit>& round = rule.unitRound;
+        if (round.empty()) {
+            scale.SetUnit(NextUnit(scale.CurrentUnit()));
+            return true;
+        }
+        // A unit outside the round goes to its first.
+        const auto at = std::find(round.begin(), round.end(), scale.CurrentUnit());
+        scale.SetUnit(at == round.end() || at + 1 == round.end() ? round.front() : *(at + 1));
+        return true;
+    }
     case Action::ShowText: scale.ShowText(captured(rule.captureText)); return true;
     case Action::ShowWeight: scale.ShowWeight(); return true;
     case Action::PowerUp:

@@ -35,6 +35,7 @@ struct RequestRule {
     std::vector<Action> actions;
     std::string captureTare = "tare", captureUnit = "unit", captureText = "text";
     std::map<std::string, std::string> unitCodes;  // a captured code -> a unit name
+    std::vector<Unit> unitRound;                   // the units next-unit goes round, when not the unit key's
     // In motion: act at once, refuse, wait (action and reply at the next
     // stable moment) or defer (reply now, act at the next stable moment).
     enum class InMotion { Act, Refuse, Wait, Defer } motion = InMotion::Act;
@@ -71,6 +72,7 @@ struct Description {
     std::map<std::string, Reply> replies;  // named, for {reply:NAME} and "@NAME"
     std::map<std::string, std::vector<std::pair<Condition, std::string>>> texts;
     std::map<Unit, std::string> units;
+    std::string piecesText = "pcs";  // the unit of a count ([units] pcs)
     StreamRules stream;
     std::vector<ProtocolSetting> settings;  // full names: NAME-short
     std::vector<std::string> shortNames;    // the same order, then the flags

@@ -251,7 +251,7 @@ void Reader::ReadRequest(const toml::node& node, std::size_t index) {
     std::string why;
     auto pattern = RequestForm::Parse(*match, FD->shortNames, &why);
     if (!pattern) return Error(t->get("match"), field + ".match", why);
-    RequestRule rule{field, std::move(*pattern), {}, {}, "tare", "unit", "text", {}, RequestRule::InMotion::Act, {}, {}, {}, {}, {}, {},
+    RequestRule rule{field, std::move(*pattern), {}, {}, "tare", "unit", "text", {}, {}, RequestRule::InMotion::Act, {}, {}, {}, {}, {}, {},
                      std::chrono::milliseconds(0), {}, StreamControl::None, {}, false};
     if (const auto when = String(t->get("if"), field + ".if"))
         if (auto c = ConditionOf(t->get("if"), *when, field + ".if")) rule.when = std::move(*c);
@@ -326,11 +326,20 @@ void Reader::ReadRequest(const toml::node& node, std::size_t index) {
         if (const toml::table* list = units->as_table()) {
             for (auto&& [key, value] : *list) {
                 const auto unit = String(&value, field + ".units");
-                if (unit && !ParseUnit(*unit)) Error(&value, field + ".units", "\"" + *unit + "\" is none of kg, g, lb, oz");
+                if (unit && !ParseUnit(*unit)) Error(&value, field + ".units", "\"" + *unit + "\" is none of " + UnitChoices());
                 else if (unit) rule.unitCodes[std::string(key.str())] = *unit;
             }
+        } else if (const toml::array* round = units->as_array()) {
+            // next-unit's round, in order.
+            for (const toml::node& entry : *round) {
+                const auto name = String(&entry, field + ".units");
+                const auto unit = name ? ParseUnit(*name) : std::nullopt;
+                if (name && !unit) Error(&entry, field + ".units", "\"" + *name + "\" is none of " + UnitChoices());
+                else if (unit) rule.unitRound.push_back(*unit);
+            }
+            if (round->empty()) Error(units, field + ".units", "names no unit to go round");
         } else {
-            Error(units, field + ".units", "must be a table of CODE = UNIT");
+            Error(units, field + ".units", "must be a table of CODE = UNIT, or the list of units next-unit goes round");
         }
     }
     const auto capture = [&](const char* key, std::string& name) {
@@ -418,8 +427,13 @@ std::shared_ptr<Description> Reader::Read(const toml::table& root) {
             for (auto&& [key, value] : *t) {
                 const auto unit = ParseUnit(key.str());
                 const auto text = Bytes(&value, "units." + std::string(key.str()));
-                if (!unit) Error(&value, "units." + std::string(key.str()), "is none of kg, g, lb, oz");
-                else if (text) FD->units[*unit] = *text;
+                if (key.str() == "pcs") {
+                    if (text) FD->piecesText = *text;
+                } else if (!unit) {
+                    Error(&value, "units." + std::string(key.str()), "is none of " + UnitChoices() + ", nor pcs (a count's)");
+                } else if (text) {
+                    FD->units[*unit] = *text;
+                }
             }
         } else {
             Error(units, "units", "must be a table of UNIT = TEXT");

@@ -10,7 +10,7 @@ namespace described {
 
 namespace {
 
-enum Value { Shown, Gross, Net, Tare };
+enum Value { Shown, Gross, Net, Tare, Count };
 
 std::vector<std::string_view> Words(std::string_view text) {
     std::vector<std::string_view> words;
@@ -44,6 +44,7 @@ Reading ValueOf(int of, const Scale& scale) {
     case Gross: return scale.GrossReading();
     case Net: return scale.ReadingOf(scale.Net());
     case Tare: return scale.TareActive() ? scale.TareReading() : Reading{0, scale.Shown().decimals};
+    case Count: return scale.Pieces();
     default: return scale.Shown();
     }
 }
@@ -79,6 +80,7 @@ std::optional<Template::Field> Template::ParseField(std::string_view inside, con
     else if (head == "gross") f.kind = Field::Value, f.of = Gross;
     else if (head == "net") f.kind = Field::Value, f.of = Net;
     else if (head == "tare") f.kind = Field::Value, f.of = Tare;
+    else if (head == "count") f.kind = Field::Value, f.of = Count;
     else if (head == "sign") f.kind = Field::SignOf, f.sign = 'p';
     else if (head == "unit") f.kind = Field::UnitText;
     else if (head == "request") f.kind = Field::Request;
@@ -91,7 +93,7 @@ std::optional<Template::Field> Template::ParseField(std::string_view inside, con
     else if (!named("reply:").empty()) f.kind = Field::Include, f.literal = std::string(named("reply:"));
     else
         return fail("{" + std::string(head) +
-                    "} is no field; the fields are shown, gross, net, tare, sign, unit, request, bits, checksum, "
+                    "} is no field; the fields are shown, gross, net, tare, count, sign, unit, request, bits, checksum, "
                     "text:NAME, setting:NAME, capture:NAME, mark:NAME, reply:NAME");
     if (f.kind == Field::Text && !Known(names.texts, f.literal)) return fail("no text table " + f.literal);
     if (f.kind == Field::Setting && !Known(names.settings, f.literal)) return fail("no setting " + f.literal);
@@ -141,7 +143,12 @@ std::optional<Template::Field> Template::ParseField(std::string_view inside, con
             else if (value == "gross") f.of = Gross;
             else if (value == "net") f.of = Net;
             else if (value == "tare") f.of = Tare;
-            else return fail("of takes shown, gross, net or tare");
+            else if (value == "count") f.of = Count;
+            else return fail("of takes shown, gross, net, tare or count");
+        } else if (key == "of" && f.kind == Field::UnitText) {
+            // The unit of a count rather than of the weight shown.
+            if (value != "shown" && value != "count") return fail("of takes shown or count");
+            f.of = value == "count" ? Count : Shown;
         } else if (key == "sign" && (f.kind == Field::Value || f.kind == Field::SignOf)) {
             if (value == "minus") f.sign = 'm';
             else if (value == "plus") f.sign = 'p';
@@ -309,7 +316,9 @@ std::string Template::Render(const RenderContext& c) const {
         case Field::Literal: out += f.literal; break;
         case Field::Value:
         case Field::SignOf: out += ValueText(f, c); break;
-        case Field::UnitText: out += Fit(c.unitText(c.condition.scale.CurrentUnit()), f); break;
+        case Field::UnitText:
+            out += Fit(f.of == Count ? c.piecesText : c.unitText(c.condition.scale.CurrentUnit()), f);
+            break;
         case Field::Text: out += Fit(c.text(f.literal), f); break;
         case Field::Setting: {
             const std::string& value = c.condition.setting(f.literal);

@@ -22,6 +22,7 @@ struct RenderContext {
     const std::map<std::string, std::string>* captures = nullptr;
     std::string request;  // the request being answered
     char separator = '.';  // the user's decimal separator
+    std::string piecesText = "pcs";  // the unit of a count
 };
 
 // The names a template may refer to, checked as it is read.
@@ -48,7 +49,7 @@ private:
         enum Kind { Literal, Value, SignOf, UnitText, Text, Setting, Capture, Request, Bits, Check, Mark, Include };
         Kind kind = Literal;
         std::string literal;  // or the name of a text table, setting, capture, mark, reply
-        int of = 0;           // which value: shown, gross, net, tare
+        int of = 0;           // which value: shown, gross, net, tare, count
         int width = 0;
         bool zeros = false, left = false, signAtStart = false;
         bool nines = false;    // every digit a 9: an overload's "all nines" in the value's shape

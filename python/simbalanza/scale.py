@@ -211,6 +211,12 @@ class Scale:
     def unit(self, name):
         return self.set(unit=name)
 
+    def count(self, value=None, unit=None):
+        """Counts pieces of VALUE (kg, or in `unit`: `count(0.81, "g")`); `count()` weighs again."""
+        if value is None:
+            return self.set(piece_weight=None)
+        return self.set(piece_weight=str(value) if unit is None else f"{value} {unit}")
+
     def protocol(self, name):
         return self.set(protocol=name)
 

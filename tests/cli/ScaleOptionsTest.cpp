@@ -40,6 +40,7 @@ TEST(ScaleOptions, SetTheUnitCapacityAndDivision) {
         {{"--unit", "g", "--capacity", "600", "--division", "0.1"}, Unit::g, "600", {1, 1}},
         {{"--unit", "oz", "--capacity", "0.5", "--division", "0.000002"}, Unit::oz, "0.5", {2, 6}},
         {{"--capacity", "150", "--division", "2", "--protocol", "sma"}, Unit::kg, "150", {2, 0}},
+        {{"--unit", "gn", "--capacity", "1882", "--division", "0.02"}, Unit::gn, "1882", {2, 2}},
     };
     for (const auto& c : cases) {
         const Parsed parsed = Parse(c.args);
@@ -48,7 +49,12 @@ TEST(ScaleOptions, SetTheUnitCapacityAndDivision) {
         EXPECT_EQ(s.unit, c.unit);
         EXPECT_EQ(s.capacity, *ParseMass(c.capacity, c.unit));
         EXPECT_EQ(s.division, c.division) << c.capacity;
+        EXPECT_FALSE(s.pieceWeight);
     }
+    // A piece weight, in the unit, makes it a counting scale.
+    const Parsed counting = Parse({"--unit", "g", "--capacity", "3200", "--piece-weight", "0.81"});
+    ASSERT_FALSE(counting.status) << counting.err;
+    EXPECT_EQ(counting.options.scale.pieceWeight, *ParseMass("0.81", Unit::g));
 }
 
 TEST(ScaleOptions, RefuseWhatMakesNoScaleInOneLine) {
@@ -56,7 +62,7 @@ TEST(ScaleOptions, RefuseWhatMakesNoScaleInOneLine) {
         std::vector<const char*> args;
         const char* message;
     } cases[] = {
-        {{"--unit", "st"}, "--unit: st is none of kg, g, lb, oz"},
+        {{"--unit", "st"}, "--unit: st is none of kg, g, lb, oz, gn"},
         {{"--unit", "KG"}, "--unit: KG is none of"},
         {{"--capacity", "0"}, "--capacity: 0 is not a weight above 0 and at most a million (in kg)"},
         {{"--capacity", "-3"}, "--capacity: -3 is not a weight above 0"},
@@ -71,7 +77,11 @@ TEST(ScaleOptions, RefuseWhatMakesNoScaleInOneLine) {
         {{"--division", ".5"}, "--division: .5 is not"},
         {{"--division", "1."}, "--division: 1. is not"},
         {{"--division", "0.5\x01"}, "--division: 0.5<SOH> is not"},
-        {{"--unit"}, "--unit: takes one value, kg, g, lb or oz"},
+        {{"--unit"}, "--unit: takes one value, kg, g, lb, oz or gn"},
+        {{"--piece-weight", "0"}, "--piece-weight: 0 is not a weight above 0 and at most the capacity (in kg)"},
+        {{"--piece-weight", "15.001"}, "--piece-weight: 15.001 is not a weight above 0"},
+        {{"--piece-weight", "0.5 g"}, "--piece-weight: 0.5 g is not a weight above 0"},
+        {{"--piece-weight", "-1"}, "--piece-weight: -1 is not"},
         {{"--division", "0.01", "--division", "0.02"}, "--division: takes one value"},
         {{"--set", "foo=1"}, "--set: no setting foo; the settings are overload-d, underload-d,"},
         {{"--set", "settle-ms"}, "--set: settle-ms takes a whole number"},

@@ -1,5 +1,6 @@
 // A scales file: what it makes of its tables, and each refusal named by the
 // file's line and key before anything opens.
+#include "MassText.h"
 #include "ScalesFile.h"
 
 #include "TempFolder.h"
@@ -74,6 +75,22 @@ wait-for-port = true
     EXPECT_FALSE(file.scales[0].waitForPort);
 }
 
+TEST_F(ScalesFileTest, AScaleCountsInGrainsWithTheKeysOfItsOptions) {
+    ASSERT_TRUE(Read(R"([[scale]]
+name = "trickler"
+virtual = true
+protocol = "and"
+unit = "gn"
+capacity = 1882
+division = 0.02
+piece-weight = 0.5
+)")) << error;
+    const ScaleSettings& s = file.scales.at(0).options.scale;
+    EXPECT_EQ(s.unit, Unit::gn);
+    EXPECT_EQ(s.division, (Division{2, 2}));
+    EXPECT_EQ(s.pieceWeight, *ParseMass("0.5", Unit::gn));
+}
+
 TEST_F(ScalesFileTest, AScenarioIsFoundBesideTheFile) {
     std::ofstream(folder.Path() / "steps.txt") << "0.5 load 1.250\n";
     ASSERT_TRUE(Read("[[scale]]\nname = \"a\"\nvirtual = true\nscenario = \"steps.txt\"\n")) << error;
@@ -88,6 +105,7 @@ TEST_F(ScalesFileTest, RefusesNamingTheLineAndTheKey) {
     } cases[] = {
         {"[[scale]]\nname = \"a\"\nvirtual = true\nweight = 99\n", "4: weight: 99 is not a weight of"},
         {"[[scale]]\nname = \"a\"\nvirtual = true\nbogus = 1\n", "4: bogus: no such key"},
+        {"[[scale]]\nname = \"a\"\nvirtual = true\npiece-weight = 0\n", "4: piece-weight: 0 is not a weight above 0"},
         {"[[scale]]\nname = \"a\"\nvirtual = true\n[[scale]]\nname = \"a\"\ntcp = \"0\"\n", "5: name: \"a\" names two"},
         {"[[scale]]\nname = \"a{n}\"\ncount = 2\nvirtual = \"/tmp/x\"\n", "4: virtual: \"/tmp/x\" is two scales' path"},
         {"[[scale]]\nname = \"a{n}\"\ncount = 2\ntcp = \"127.0.0.1:4000\"\n", "4: tcp: \"127.0.0.1:4000\" is two"},

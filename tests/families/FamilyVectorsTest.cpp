@@ -63,6 +63,15 @@ const std::vector<FamilyCase> SbiCases = {
       {{Moving, "load 5.4321 g"}, "\x1BP", "N     +   5.4321    \r\n"}}},                            // 21
     {"sbi gross ID G", {"--protocol", "sbi", "--division", "0.0001", "--set", "sbi-gross-id=G"},
      {{{Stable, "load 9.9999 kg"}, "\x1BP", "G     +   9.9999 kg \r\n"}}},                               // 22
+    // Counting: the Qnt ID and pcs, blank in motion as a weight's unit is.
+    {"sbi counting", Sbi({"--piece-weight", "0.5"}),
+     {{{Stable, "load 126.5 g"}, "\x1BP", "Qnt   +      253 pcs\r\n"},
+      {{Moving}, "\x1BP", "Qnt   +      253    \r\n"},
+      {{Stable, "tare", "load 0"}, "\x1BP", "Qnt   -      253 pcs\r\n"}}},
+    {"sbi counting, 16", Sbi({"--piece-weight", "0.5", "--set", "sbi-format=16"}),
+     {{{Stable, "load 126.5 g"}, "\x1BP", "+      253 pcs\r\n"}}},
+    {"sbi in grains", Sbi({}),
+     {{{Stable, "unit gn", "load 27.34 gn"}, "\x1BP", "N     +     27.4 GN \r\n"}}},
     {"sbi WZA weigh cell", Sbi({"--set", "sbi-format=16", "--set", "sbi-auto=on"}),
      {{{Stable}, "", "+     0.00 g  \r\n", C::InStream},
       // ESC P during automatic output: one line, then the stream pauses until ESC T.
@@ -120,6 +129,35 @@ TEST(FamilyVectors, AAndD) {
           {{"load 10 g", "zero", "load 0"}, "Q\r\n", "OL,-999999.9  g\r\n"}}},
         {"and setup C", {"--protocol", "and", "--unit", "g", "--capacity", "122", "--division", "0.001"},
          {{{Stable, "load 12.007 g"}, "S\r\n", "ST,+0012.007  g\r\n"}}},                          // 19
+        // The FX-120i in grains (d = 0.02 GN), set up for a trickler: stream mode, 19200 8-N-1, 20 a second.
+        {"and setup C in grains",
+         {"--protocol", "and", "--unit", "g", "--capacity", "122", "--division", "0.001", "--line", "19200,8N1", "--set",
+          "and-output=stream", "--set", "and-refresh-ms=50"},
+         {
+             {{Stable, "unit gn", "load 27.34 gn"}, "", "ST,+00027.34 GN\r\n", C::InStream},  // 20
+             {{Moving, "load 27.30 gn"}, "", "US,+00027.30 GN\r\n", C::InStream},            // 21
+             {{Stable}, "U\r\n", "ST,+0001.769  g\r\n", C::InStream},  // the MODE key: grams, then grains again
+             {{}, "U\r\n", "ST,+00027.30 GN\r\n", C::InStream},
+         }},
+        {"and preset tare in grains", And({}),
+         {{{Stable, "unit gn"}, "PT:100 GN\r\n", ""}, {{}, "?PT\r\n", "PT,+000100.0 GN\r\n"}}},
+        {"and setup D, counting", And({"--piece-weight", "0.1"}),
+         {
+             {{Stable, "load 1234.5 g"}, "Q\r\n", "QT,+00012345 PC\r\n"},  // setup D
+             {{Moving}, "SI\r\n", "US,+00012345 PC\r\n"},
+             {{Stable, "tare", "load 0"}, "Q\r\n", "QT,-00012345 PC\r\n"},
+             {{}, "?PT\r\n", "PT,+01234.50  g\r\n"},  // the tare stays a weight
+             {{"tare clear", "load 3300 g"}, "Q\r\n", "OL,+9999999E+19\r\n"},
+             {{"load 0.04 g", "count 0.08 g"}, "Q\r\n", "QT,+00000001 PC\r\n"},  // half a piece counts one
+             {{"count off"}, "Q\r\n", "ST,+00000.04  g\r\n"},
+         }},
+        {"and counting, EK/EJ overload",
+         {"--protocol", "and", "--unit", "g", "--capacity", "3200", "--division", "0.1", "--set",
+          "and-overload-layout=ek-ej", "--piece-weight", "2"},
+         {{{Stable, "load 3300 g"}, "Q\r\n", "OL,+99999999 PC\r\n"},
+          {{"load 24 g"}, "Q\r\n", "QT,+00000012 PC\r\n"}}},
+        {"and counting, CSV", And({"--set", "and-format=csv", "--piece-weight", "2"}),
+         {{{Stable, "load 24 g"}, "Q\r\n", "QT,+00000012, PC\r\n"}}},
     });
 }
 
@@ -164,6 +202,10 @@ TEST(FamilyVectors, Ohaus) {
           {{}, "", "", C::AtOnce},
           {{"motion off"}, "IP\r\n", "      0.00 g   N\r\n", C::Later}}},
         {"ohaus kg", {"--protocol", "ohaus"}, {{{Stable, "load 1.234"}, "IP\r\n", "     1.234 kg   \r\n"}}},  // 11
+        {"ohaus grains", OhausScale,
+         {{{Stable, "load 12.34 g"}, "10U\r\n", "OK!\r\n"},
+          {{}, "IP\r\n", "     190.4 grn   \r\n"},  // 0.01 g is 0.15 grn: steps of 0.2
+          {{}, "PU\r\n", "grn\r\n"}}},
         {"ohaus scoutpro", scoutPro, {{{Moving, "load 12.34 g"}, "IP\r\n", "       12.34 g     ?           \r\n"}}},  // 14
         {"ohaus as", as, {{{Moving, "load 12.34 g"}, "IP\r\n", "    12.34 g    ?\r\n"}}},     // 15
     });

@@ -47,20 +47,22 @@ struct Fixture {
     Scale scale;
     Scale::TimePoint now = Scale::Clock::now();
     std::map<std::string, std::string> settings{{"mode", "a"}};
-    Fixture(const char* load, const char* tare = nullptr) : scale([] {
+    // Counting pieces of `piece` kg, when given.
+    Fixture(const char* load, const char* tare = nullptr, const char* piece = nullptr) : scale([] {
         ScaleSettings s;
         s.division = {5, 3};
         return s;
     }()) {
         scale.SetLoad(*ParseMass(load, Unit::kg), now - 10s);
         if (tare) scale.PresetTare(*ParseMass(tare, Unit::kg));
+        if (piece) scale.SetPieceWeight(*ParseMass(piece, Unit::kg));
     }
     std::string Render(const std::string& text) {
         std::string error;
         const auto t = Template::Parse(text, {{"mode"}, {}, {}}, &error);
         if (!t) return "error: " + error;
         const ConditionContext condition{scale, now, false, Setting()};
-        RenderContext c{condition, {}, {}, [](Unit u) { return std::string(UnitName(u)); }, nullptr, "REQ", ','};
+        RenderContext c{condition, {}, {}, [](Unit u) { return std::string(UnitName(u)); }, nullptr, "REQ", ',', " PC"};
         return t->Render(c);
     }
     std::function<const std::string&(const std::string&)> Setting() {
@@ -74,6 +76,7 @@ TEST(Described, TemplatesFormatTheScalesValues) {
         const char* tare;
         const char* text;
         std::string out;
+        const char* piece = nullptr;  // kg: counting
     } cases[] = {
         {"1.235", nullptr, "{shown}", "1.235"},
         {"1.235", nullptr, "{shown width=9 pad=zero sign=plus}", "+0001.235"},
@@ -91,7 +94,13 @@ TEST(Described, TemplatesFormatTheScalesValues) {
         {"1.235", nullptr, "{bits 0x80 stable:0x40 net:0x02 !net:0x04 mode=a:0x01}", "\xC5"},
         {"1.235", nullptr, "\\x02{mark:a}AB{mark:b}C{checksum kind=xor from=a to=b encoding=hex}\\r\\n", "\x02" "ABC03\r\n"},
         {"1.235", nullptr, "\\{{shown width=3 blank=stable}\\}", "{   }"},
-        {"1.235", nullptr, "{weigth}", "error: {weigth} is no field; the fields are shown, gross, net, tare, sign, unit, request, bits, checksum, text:NAME, setting:NAME, capture:NAME, mark:NAME, reply:NAME (character 1)"},
+        // Counting: the pieces as a value without a point, in the count's unit; the weight stays a weight.
+        {"1.235", nullptr, "{count sign=plus width=9 pad=zero}{unit of=count}|{shown}{unit}", "+00000247 PC|1.235kg", "0.005"},
+        {"1.235", "2", "{count width=6}|{sign of=count}|{count decimals=2}", "  -153|-|-153.00", "0.005"},
+        {"0.0025", nullptr, "{count}|{count digits=9 sign=plus}", "1|+9", "0.005"},  // half a piece: one
+        {"1.235", nullptr, "{count}|{unit of=count}", "0| PC"},                         // weighing: none counted
+        {"1.235", nullptr, "{unit of=pieces}", "error: of takes shown or count (character 1)"},
+        {"1.235", nullptr, "{weigth}", "error: {weigth} is no field; the fields are shown, gross, net, tare, count, sign, unit, request, bits, checksum, text:NAME, setting:NAME, capture:NAME, mark:NAME, reply:NAME (character 1)"},
         {"1.235", nullptr, "{shown pad=ones}", "error: pad takes zero or space (character 1)"},
         {"1.235", nullptr, "{setting:nope}", "error: no setting nope (character 1)"},
         {"1.235", nullptr, "ab}", "error: a } at character 3 closes nothing (write \\})"},
@@ -99,7 +108,7 @@ TEST(Described, TemplatesFormatTheScalesValues) {
         {"1.235", nullptr, "\\q", "error: unknown escape \\q at character 1"},
     };
     for (const auto& c : cases) {
-        Fixture f(c.load, c.tare);
+        Fixture f(c.load, c.tare, c.piece);
         EXPECT_EQ(f.Render(c.text), c.out) << c.text;
     }
 }
@@ -202,11 +211,51 @@ TEST(Described, ConditionsReadTheStateAndTheSettings) {
         ASSERT_TRUE(condition) << c.text << ": " << error;
         EXPECT_EQ(condition->Holds(context), c.holds) << c.text;
     }
+    for (const auto& [piece, counting] : {std::pair<const char*, bool>{nullptr, false}, {"0.01", true}}) {
+        Fixture counted("1.235", nullptr, piece);
+        const auto condition = Condition::Parse("counting & !unit:gn", {}, nullptr);
+        ASSERT_TRUE(condition);
+        EXPECT_EQ(condition->Holds({counted.scale, counted.now, false, counted.Setting()}), counting);
+    }
     std::string error;
     EXPECT_FALSE(Condition::Parse("moving", {"mode"}, &error));
     EXPECT_EQ(error.rfind("\"moving\" is none of stable, motion", 0), 0u) << error;
     EXPECT_FALSE(Condition::Parse("speed=9600", {"mode"}, &error));
     EXPECT_EQ(error, "no setting speed to compare");
+}
+
+// A file's own unit texts, the count's among them, and the units its unit
+// key goes round.
+TEST(Described, AFileNamesItsUnitsAndTheRoundItsUnitKeyGoes) {
+    const ProtocolFileRead read = ReadProtocolText(R"(name = "round"
+[units]
+gn = "GN"
+pcs = "Qty"
+[[request]]
+match = "U"
+action = "next-unit"
+units = ["g", "gn", "lb"]
+reply = '{shown} {unit}'
+[[request]]
+match = "K"
+action = "next-unit"
+reply = '{unit}'
+[[request]]
+match = "P"
+reply = [["counting", '{count} {unit of=count}'], ["else", '{shown} {unit}']]
+)", "round.toml");
+    ASSERT_TRUE(read.description) << (read.errors.empty() ? "" : read.errors[0].message);
+    const auto protocol = EntryOf(read.description, "round.toml").Make();
+    Fixture f("0.02");
+    // From a unit outside the round, its first; from its last, its first again.
+    const char* round[] = {"20 g", "300 GN", "0.04 lb", "20 g"};  // 5 g is 77 gn: steps of 100 gn
+    for (const char* shown : round) EXPECT_EQ(protocol->Reply("U\r\n", f.scale, f.now), shown);
+    // Without a round, the unit key's: g, lb, oz, kg; from grain, kg.
+    f.scale.SetUnit(Unit::gn);
+    EXPECT_EQ(protocol->Reply("K\r\n", f.scale, f.now), "kg");
+    EXPECT_EQ(protocol->Reply("K\r\n", f.scale, f.now), "g");
+    f.scale.SetPieceWeight(*ParseMass("4", Unit::g));
+    EXPECT_EQ(protocol->Reply("P\r\n", f.scale, f.now), "5 Qty");
 }
 
 // Replies that each name the next fifty times: without a bound on what one

@@ -32,7 +32,9 @@ const std::vector<Vector>& StandardTable() {
         {"zero refused outside the range", Pounds(), {"0.6"}, {{"Z\r", "\n00\r\x03"}}},
         {"high resolution", Pounds(), {"1.25"}, {{"H\r", "\n001.250lb\r\n00\r\x03"}}},
         // 0.01 lb is 0.16 oz: the next coarser step is 0.2 oz.
-        {"unit key", Pounds(), {"1"}, {{"U\r", "\noz\r\n00\r\x03"}, {"W\r", "\n0016.0oz\r\n00\r\x03"}}},
+        // Grain, a lab unit, is not on a trade scale's unit key: from oz it goes to kg.
+        {"unit key", Pounds(), {"1"},
+         {{"U\r", "\noz\r\n00\r\x03"}, {"W\r", "\n0016.0oz\r\n00\r\x03"}, {"U\r", "\nkg\r\n00\r\x03"}}},
         {"zero not yet captured", Pounds(), {"1", M::Off, nullptr, nullptr, true}, {{"W\r", "\n------lb\r\n0p8\r\x03"}}},
         {"bare W, W CR LF, two at once", Pounds(), {"2"},
          {{"W", "\n002.00lb\r\n00\r\x03"}, {"W\r\n", "\n002.00lb\r\n00\r\x03"},

@@ -114,6 +114,8 @@ const std::vector<Vector>& States() {
          {{"SIX1\r\n", "SIX1 A D 0 N N C 0 0 0 1 N      12.34      12.34       0.00 g\r\n"}}},
         {"SIX1 overloaded", Grams(), {"250"},
          {{"SIX1\r\n", "SIX1 A + 0 N N C 0 0 0 1 N     250.00     250.00       0.00 g\r\n"}}},
+        {"a balance in grains", SettingsIn(Unit::gn, "2000", {2, 2}), {"27.34"},
+         {{"SI\r\n", "S S      27.34 GN\r\n"}, {"TA 5 GN\r\n", "TA A       5.00 GN\r\n"}}},
         {"wide values take more room", SettingsIn(Unit::kg, "1000000", {1, 6}), {"12345.678901"},
          {{"SI\r\n", "S S 12345.678901 kg\r\n"}}},
     };

@@ -107,6 +107,7 @@ TEST(Toledo, StatusWordsFollowEveryDivisionUnitAndFlag) {
         {"g", Unit::g, {1, 1}, false, '\x2B', '\x30', '\x21'},
         {"lb", Unit::lb, {1, 2}, false, '\x2C', '\x20', '\x20'},
         {"oz", Unit::oz, {1, 1}, false, '\x2B', '\x20', '\x23'},
+        {"gn: none of the frame's units", Unit::gn, {2, 2}, false, '\x34', '\x20', '\x27'},
         {"expanded display", Unit::kg, {1, 2}, true, '\x2D', '\x30', '\x30'},
         {"kg by 10: one dummy zero", Unit::kg, {1, -1}, false, '\x29', '\x30', '\x20'},
         {"kg by 50", Unit::kg, {5, -1}, false, '\x39', '\x30', '\x20'},

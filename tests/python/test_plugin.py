@@ -52,6 +52,8 @@ def test_each_control_reaches_the_scale(scale):
     assert scale.tare(0.5)["tare"] == "0.500"
     assert scale.tare(1, "lb")["tare"] == "0.454"
     assert scale.unit("g")["unit"] == "g"
+    assert scale.count(0.5, "g")["pieces"] == 3093  # the net: 2 kg less the 1 lb tare
+    assert scale.count()["pieces"] is None
     assert scale.motion(True)["motion"] == "on"
     assert scale.faults(delay_ms=5)["faults"]["delay_ms"] == 5
     assert scale.power(False)["faults"]["powered"] is False

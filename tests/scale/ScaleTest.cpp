@@ -31,6 +31,7 @@ TEST(Weight, TextComesBackAsTheSameTextInEveryUnit) {
         {Unit::lb, {5, 3}, "5.025"},    {Unit::lb, {5, 3}, "-0.250"},  {Unit::lb, {1, 2}, "1.25"},
         {Unit::lb, {5, 1}, "25.5"},     {Unit::oz, {1, 1}, "0.1"},     {Unit::oz, {1, 3}, "12.347"},
         {Unit::kg, {1, 6}, "0.000001"}, {Unit::g, {2, 4}, "99.9998"},  {Unit::kg, {5, 0}, "999995"},
+        {Unit::gn, {2, 2}, "27.34"},    {Unit::gn, {1, 1}, "-1882.7"}, {Unit::gn, {2, 1}, "15432.4"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.text);
@@ -43,6 +44,9 @@ TEST(Weight, TextComesBackAsTheSameTextInEveryUnit) {
     EXPECT_EQ(*ParseMass("0.000000001", Unit::g), 1);
     EXPECT_EQ(*ParseMass("5.025", Unit::lb), 5025LL * 453'592'370);
     EXPECT_EQ(*ParseMass("+2", Unit::oz), 2 * 28'349'523'125);
+    // A grain is exactly 64.79891 mg, and 7000 of them a pound.
+    EXPECT_EQ(*ParseMass("1", Unit::gn), 64'798'910);
+    EXPECT_EQ(*ParseMass("7000", Unit::gn), *ParseMass("1", Unit::lb));
 }
 
 TEST(Weight, TextThatIsNoPlainDecimalIsRefusedWithAReason) {
@@ -90,6 +94,7 @@ TEST(Weight, AnotherUnitShowsTheSameMassAtTheNearestCoarserDivision) {
         {Unit::g, {1, 0}, "1000", "15000"},
         {Unit::lb, {5, 3}, "2.205", "33.070"},
         {Unit::oz, {5, 2}, "35.25", "529.10"},
+        {Unit::gn, {2, -1}, "15440", "231480"},  // 1 g is 15.43 gn: steps of 20 gn
     };
     Scale scale;
     scale.SetLoad(Kg("1"), t0);
@@ -104,6 +109,32 @@ TEST(Weight, AnotherUnitShowsTheSameMassAtTheNearestCoarserDivision) {
     scale.SetUnit(Unit::kg);
     EXPECT_EQ(scale.CurrentDivision(), (Division{1, 3}));
     EXPECT_EQ(scale.Shown(true).Text(), "1.0000");
+}
+
+TEST(Weight, ABalanceInGrainsShowsItsLoadAtTheGrainDivision) {
+    // An FX-120i: 122 g by 0.001 g, which in grains is 0.02 GN (0.001 g is 0.0154 gn).
+    Scale balance(SettingsIn(Unit::g, "122", {1, 3}));
+    balance.SetUnit(Unit::gn);
+    EXPECT_EQ(balance.CurrentDivision(), (Division{2, 2}));
+    EXPECT_EQ(balance.DivisionReading().Text(), "0.02");
+    EXPECT_EQ(balance.CapacityReading().Text(), "1882.74");  // 1882.7477 gn
+    const struct {
+        const char* in;
+        Unit unit;
+        const char* shown;
+    } cases[] = {
+        {"27.34", Unit::gn, "27.34"},   {"27.35", Unit::gn, "27.36"},  // half a division: away from zero
+        {"27.3499", Unit::gn, "27.34"}, {"-27.35", Unit::gn, "-27.36"},
+        {"1.7716", Unit::g, "27.34"},   {"1", Unit::g, "15.44"},  // 15.4324 gn
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(balance.ReadingOf(*ParseMass(c.in, c.unit)).Text(), c.shown);
+    }
+    // And back in grams, the gram division and the same mass to the milligram.
+    balance.SetLoad(*ParseMass("27.34", Unit::gn), t0);
+    balance.SetUnit(Unit::g);
+    EXPECT_EQ(balance.Shown().Text(), "1.772");
 }
 
 TEST(Weight, DivisionsCoarserThanTheUnitReadAsWholeUnitsWithTheirZeros) {
@@ -288,6 +319,54 @@ TEST(Motion, ForcedModesOverrideSettlingAndAutoResumesIt) {
     scale.SetMotion(MotionMode::Auto);
     EXPECT_TRUE(scale.InMotion(t0 + 1s));
     EXPECT_FALSE(scale.InMotion(t0 + 2s));
+}
+
+TEST(Counting, PiecesAreTheNetOverThePieceWeightToTheNearestWholePiece) {
+    const struct {
+        const char* piece;  // grams
+        const char* load;   // grams
+        const char* tare;   // grams, or none
+        std::int64_t pieces;
+    } cases[] = {
+        {"0.1", "1234.5", nullptr, 12345},   {"0.1", "1234.54", nullptr, 12345},
+        {"0.1", "1234.55", nullptr, 12346},  // half a piece: up
+        {"0.1", "0", "1234.5", -12345},      // every piece taken off a tared container
+        {"2", "0", "5", -3},                 // -2.5: away from zero, as the weight rounds
+        {"2", "0.9", "1.7", 0},              // -0.4 of a piece is none, not minus none
+        {"0.81", "0.8", nullptr, 1},         // a piece slightly light still counts
+        {"1500", "3000", nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.piece) + " g, " + c.load + " g");
+        Scale scale(SettingsIn(Unit::g, "3200", {1, 2}));
+        scale.SetPieceWeight(*ParseMass(c.piece, Unit::g));
+        if (c.tare) {
+            scale.SetLoad(*ParseMass(c.tare, Unit::g), t0);
+            ASSERT_TRUE(scale.TakeTare());
+        }
+        scale.SetLoad(*ParseMass(c.load, Unit::g), t0);
+        EXPECT_TRUE(scale.Counting());
+        EXPECT_EQ(scale.Pieces(), (Reading{c.pieces, 0}));
+    }
+}
+
+TEST(Counting, AScaleCountsFromItsSettingsAndWeighsAgainWithoutAPieceWeight) {
+    ScaleSettings settings = SettingsIn(Unit::g, "3200", {1, 2});
+    settings.pieceWeight = *ParseMass("0.5", Unit::g);
+    Scale scale(settings);
+    scale.SetLoad(*ParseMass("10", Unit::g), t0);
+    EXPECT_EQ(scale.Pieces().counts, 20);
+    // The unit shown changes the weight's text, not the count.
+    scale.SetUnit(Unit::gn);
+    EXPECT_EQ(scale.Pieces().counts, 20);
+    scale.SetPieceWeight(std::nullopt);
+    EXPECT_FALSE(scale.Counting());
+    EXPECT_EQ(scale.Pieces().counts, 0);
+
+    for (const char* wrong : {"0", "3200.01"}) {
+        settings.pieceWeight = *ParseMass(wrong, Unit::g);
+        EXPECT_EQ(settings.Problem(), "a piece must weigh more than 0 and at most the capacity") << wrong;
+    }
 }
 
 TEST(Operations, TareRemoveTheLoadZeroAndPowerUp) {

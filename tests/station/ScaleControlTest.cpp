@@ -40,8 +40,8 @@ public:
 // The list every message about a wrong command ends with.
 #define Commands                                                                                          \
     "the commands are weight KG, load KG, load VALUE UNIT, tare [clear|KG|VALUE UNIT], zero, "             \
-    "key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz, protocol NAME, line "          \
-    "SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
+    "key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz|gn, count KG|VALUE UNIT|sample N|off, "   \
+    "protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"
 #define AndFaults                                                                                            \
     ", and the faults: delay MS [JITTER_MS], pace on|off, drop P, drop next N, garble P, truncate P, noise D, " \
     "garbage N, unplug [SECONDS], plug, power on|off, faults clear"
@@ -185,6 +185,9 @@ TEST_F(SessionFixture, TheStateHasEveryField) {
                                                {"heaviest_shown", "15.000"},
                                                {"division_shown", "0.001"},
                                                {"display", nullptr},
+                                               {"pieces", nullptr},
+                                               {"piece_weight", nullptr},
+                                               {"piece_weight_shown", nullptr},
                                                {"key_mode", 1}}));
 }
 
@@ -230,9 +233,9 @@ TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothi
         {"load 66.2 lb", "load must be 0 to 66.138 lb; got \"66.2 lb\""},
         {"load -1 lb", "load must be 0 to 66.138 lb, a number then its unit, such as \"5.025 lb\"; got \"-1 lb\""},
         {"load 5 st", "load must be 0 to 30.000 kg, at most three decimals, '.' or ',', or a value and its unit: kg, "
-                      "g, lb or oz; got \"5 st\""},
+                      "g, lb, oz or gn; got \"5 st\""},
         {"load 5 lb 2", "load must be 0 to 30.000 kg, at most three decimals, '.' or ',', or a value and its unit: "
-                        "kg, g, lb or oz; got more than one value"},
+                        "kg, g, lb, oz or gn; got more than one value"},
         {"load 5 10", "load must be 0 to 30.000 kg, at most three decimals, '.' or ','; got more than one value"},
         {"tare 529.2 oz", "tare must be true, false or a weight of 0 to 529.109 oz"},
         {"tare 1 lb now", "tare takes nothing, clear or a weight"},
@@ -242,7 +245,16 @@ TEST_F(ProtocolSessionFixture, AWrongScaleCommandSaysWhatWasWrongAndChangesNothi
         {"zero now", "zero takes no value"},
         {"motion sometimes", "motion must be auto, on or off"},
         {"motion", "motion takes one value"},
-        {"unit st", "unit must be kg, g, lb or oz"},
+        {"unit st", "unit must be kg, g, lb, oz or gn"},
+        {"count", "count takes a piece weight (count 0.81 g), sample N (the net is N pieces) or off"},
+        {"count 1 g more", "count takes a piece weight (count 0.81 g), sample N (the net is N pieces) or off"},
+        {"count sample", "count sample takes the number of pieces on the scale"},
+        {"count sample 0", "a sample is 1 to 1000000 pieces"},
+        {"count sample ten", "a sample is 1 to 1000000 pieces"},
+        {"count 0 g", "a piece weight must be above 0, within 0 to 15000 g"},
+        {"count 15.001", "a piece weight must be above 0, within 0 to 15.000 kg, at most three decimals, '.' or ','"},
+        {"count 2 st", "a piece weight must be above 0, within 0 to 15.000 kg, at most three decimals, '.' or ',', or a "
+                       "value and its unit: kg, g, lb, oz or gn"},
         {"protocol mettler", "protocol must be one of " + ProtocolNameList()},
         {"protocol", "protocol takes one value"},
         {"line 9601", "speed 9601 is not one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400"},
@@ -290,6 +302,8 @@ TEST_F(ProtocolSessionFixture, ScaleFieldsChangeWholeOrNone) {
         {json{{"load", 31}}, false, "12.000", "11.900", "lb"},
         {json{{"load", 1}, {"protocol", "dollar"}, {"tare", 20}}, false, "12.000", "11.900", "lb"},
         {json{{"protocol", "dollar"}, {"load", 15.001}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"piece_weight", "0 lb"}}, false, "12.000", "11.900", "lb"},
+        {json{{"load", 1}, {"piece_weight", true}}, false, "12.000", "11.900", "lb"},
     };
     for (const auto& c : cases) {
         const Control::Result result = session.Change(c.fields);
@@ -300,6 +314,39 @@ TEST_F(ProtocolSessionFixture, ScaleFieldsChangeWholeOrNone) {
         EXPECT_EQ(state["unit"], c.unit) << c.fields.dump();
         EXPECT_EQ(state["protocol"], "sics") << c.fields.dump();
     }
+}
+
+// A piece weight makes the scale a counter, shown in status and state in
+// every unit; off (null or false) weighs again.
+TEST_F(ProtocolSessionFixture, CountingShowsThePiecesUntilItIsTurnedOff) {
+    const std::string line = session.Execute("count 0.5 g");
+    for (const char* field : {" pieces=2000 ", " piece_weight=0.0005 ", " piece_weight_shown=0.0005 "})
+        EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
+    ASSERT_TRUE(session.Change({{"unit", "gn"}, {"piece_weight", "3 gn"}}).ok);
+    nlohmann::json state = session.State();
+    EXPECT_EQ(state["pieces"], 5144);  // 1 kg is 15432.36 gn
+    EXPECT_EQ(state["piece_weight"], "0.000194397");  // 194.39673 mg
+    EXPECT_EQ(state["piece_weight_shown"], "3");
+    for (const nlohmann::json& off : {nlohmann::json(nullptr), nlohmann::json(false)}) {
+        ASSERT_TRUE(session.Change({{"piece_weight", "1 g"}}).ok);
+        ASSERT_TRUE(session.Change({{"piece_weight", off}}).ok) << off.dump();
+        state = session.State();
+        EXPECT_EQ(state["pieces"], nullptr);
+        EXPECT_EQ(state["piece_weight"], nullptr);
+    }
+    EXPECT_NE(session.Execute("count off").find(" pieces=none piece_weight=none "), std::string::npos);
+    // A sample: the net as it stands is so many pieces, as a counting scale's sample key takes it.
+    EXPECT_NE(session.Execute("count sample 3").find(" pieces=3 piece_weight=0.333333333 "), std::string::npos);
+    ASSERT_TRUE(session.Change({{"load", "2.5"}}).ok);
+    EXPECT_EQ(session.State()["pieces"], 8);  // 7.5: half a piece up
+    ASSERT_TRUE(session.Change({{"piece_weight", {{"sample", 10}}}}).ok);
+    EXPECT_EQ(session.State()["piece_weight"], "0.25");
+    EXPECT_FALSE(session.Change({{"piece_weight", {{"sample", -1}}}}).ok);
+    ASSERT_TRUE(session.Change({{"tare", true}}).ok);
+    const nlohmann::json before = session.State();
+    EXPECT_EQ(session.Execute("count sample 10"), "error: put the sample on the scale first: the net is 0.000 kg");
+    EXPECT_EQ(session.Change({{"piece_weight", {{"sample", 10}}}}).error, "put the sample on the scale first: the net is 0.000 kg");
+    EXPECT_EQ(session.State(), before);
 }
 
 }  // namespace

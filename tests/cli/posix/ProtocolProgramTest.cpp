@@ -440,8 +440,8 @@ TEST_F(ProtocolProgram, AWrongScenarioLineIsAUsageErrorWithItsFileAndLine) {
         {"1.2345 load 0\n", "1: \"1.2345\" is no time in seconds like 1.5"},
         {"2 load 1\n1 load 2\n", "2: the time goes back; the steps must be in order"},
         {"1\n", "1: empty line; the commands are weight KG, load KG, load VALUE UNIT, tare [clear|KG|VALUE UNIT], "
-                 "zero, key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz, protocol NAME, "
-                 "line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"},
+                 "zero, key tare|zero|print|home [held], motion auto|on|off, unit kg|g|lb|oz|gn, "
+                 "count KG|VALUE UNIT|sample N|off, protocol NAME, line SPEED[,FRAMING]|default, separator point|comma, status, start, stop, quit"},
         {"1 load 15.5\n", "1: load must be 0 to 15.000 kg, at most three decimals, '.' or ','; got \"15.5\""},
         {"1 protocol sics\n2 load 15.5\n3 tare 16\n",
          "3: tare must be true, false or a weight of 0 to 15.000 kg, at most three decimals, '.' or ','"},

@@ -68,7 +68,7 @@ TEST_F(ScaleUnitProgram, LoadsAndTaresGoInInTheScalesUnitOnStdinOverHttpAndInSce
     } refused[] = {
         {"load 60.001 lb", "error: load must be 0 to 60 lb; got \"60.001 lb\""},
         {"load 5 st", "error: load must be 0 to 27.215 kg, at most three decimals, '.' or ',', or a value and its "
-                      "unit: kg, g, lb or oz; got \"5 st\""},
+                      "unit: kg, g, lb, oz or gn; got \"5 st\""},
         {"tare 30.1 lb", "error: tare must be true, false or a weight of 0 to 30 lb"},
     };
     for (const auto& r : refused) EXPECT_EQ(cli.Command(r.line), r.error);

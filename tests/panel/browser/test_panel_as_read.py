@@ -43,6 +43,36 @@ def test_every_weight_is_in_the_scales_unit_at_its_division(browser, scale, host
     wait_for(lambda: scale.call("GET", "/state")["load_shown"] == more, "one division more")
 
 
+AND_BALANCE = ("--protocol", "and", "--unit", "g", "--capacity", "122", "--division", "0.001")
+
+
+@pytest.mark.parametrize("scale", [AND_BALANCE], indirect=True)
+def test_grains_are_offered_and_a_piece_weight_makes_the_page_and_the_host_count(browser, scale, host):
+    open_panel(browser, scale)
+    assert "gn" in [o.text for o in browser.find_elements("css selector", "#unit-choice option")]
+    scale.call("PUT", "/state", {"unit": "gn", "load": "27.34 gn", "motion": "off"})
+    wait_for(lambda: text_of(browser, "display") == "27.34" and text_of(browser, "display-unit") == "gn",
+             "the balance in grains")
+    assert scale.ask(host, b"Q\r\n", b"\n") == b"ST,+00027.34 GN\r\n"
+    assert text_of(browser, "pieces") == "not counting"
+    assert not browser.find_element("id", "count-off").is_enabled()
+    type_into(browser, "piece-entry", "0.5\n")
+    wait_for(lambda: text_of(browser, "display") == "55" and text_of(browser, "display-unit") == "pcs",
+             "the count on the display")
+    assert text_of(browser, "pieces") == "55"
+    assert text_of(browser, "piece-weight") == "0.5 gn"
+    assert scale.ask(host, b"Q\r\n", b"\n") == b"QT,+00000055 PC\r\n"
+    browser.find_element("id", "count-off").click()
+    wait_for(lambda: text_of(browser, "display") == "27.34", "the weight again")
+    assert scale.ask(host, b"Q\r\n", b"\n") == b"ST,+00027.34 GN\r\n"
+    # A sample: what lies there is 20 pieces; twice the load is 40.
+    type_into(browser, "sample-entry", "20\n")
+    wait_for(lambda: text_of(browser, "pieces") == "20", "the sample's count")
+    assert text_of(browser, "piece-weight") == "1.367 gn"
+    scale.call("PUT", "/state", {"load": "54.68 gn"})
+    wait_for(lambda: text_of(browser, "display") == "40", "twice the sample")
+
+
 @pytest.mark.parametrize("scale", [LB_SCALE], indirect=True)
 def test_an_error_stands_beside_the_control_that_caused_it_in_plain_words(browser, scale, tmp_path):
     open_panel(browser, scale)
