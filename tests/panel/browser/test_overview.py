@@ -1,17 +1,15 @@
 """The overview of a run of several scales in headless Chromium: a row a
 scale, each opening that scale's own panel, which drives that scale alone."""
 
-import json
 import os
 import selectors
 import socket
 import subprocess
-import urllib.request
 
 import pytest
 import serial
 
-from test_panel import PROGRAM, START_TIMEOUT, browser, chromium, stop_program, wait_for  # noqa: F401
+from test_panel import PROGRAM, START_TIMEOUT, browser, chromium, control_call, stop_program, wait_for  # noqa: F401
 
 SCALES = """control = "127.0.0.1:0"
 [[scale]]
@@ -53,11 +51,7 @@ class Run:
         selector.close()
 
     def call(self, method, path, body=None):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(f"http://{self.control}{path}", data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, timeout=5) as answer:
-            return json.load(answer)
+        return control_call(self.control, method, path, body)
 
 
 @pytest.fixture

@@ -31,6 +31,15 @@ WAIT = 5  # seconds any state may take to show; the feed itself takes well under
 LIVE_LIMIT_MS = 200
 
 
+def control_call(control, method, path, body=None):
+    """The control interface's JSON answer at `control`."""
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(f"http://{control}{path}", data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=5) as answer:
+        return json.load(answer)
+
+
 class Scale:
     def __init__(self, process, host_end, control, panel):
         self.process = process
@@ -43,11 +52,7 @@ class Scale:
         return f"http://{self.control}/"
 
     def call(self, method, path, body=None):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(f"http://{self.control}{path}", data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, timeout=5) as answer:
-            return json.load(answer)
+        return control_call(self.control, method, path, body)
 
     def ask(self, host, request, terminator=b"\r"):
         """One request from the host; the reply up to its terminator."""
