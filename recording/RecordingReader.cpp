@@ -108,13 +108,15 @@ std::optional<RecordedChunk> ChunkOf(const Json& line, std::string& error) {
     const auto ms = line.find("ms");
     static const Json none;
     const Json& time = us != line.end() ? *us : ms != line.end() ? *ms : none;
-    // Limited so that a replay's sums of times can't overflow.
+    // Limited in microseconds, whichever unit is given, so that a replay's
+    // sums of times can't overflow and what is read is written back readable.
     constexpr std::int64_t Most = std::numeric_limits<std::int64_t>::max() / 4000;
-    if (!time.is_number_integer() || time < 0 || time > Most) {
+    const std::int64_t unit = us != line.end() ? 1 : 1000;
+    if (!time.is_number_integer() || time < 0 || time > Most / unit) {
         error = "\"us\" (or a log's \"ms\") is a whole number of micro- (milli)seconds from 0";
         return std::nullopt;
     }
-    chunk.us = time.get<std::int64_t>() * (us != line.end() ? 1 : 1000);
+    chunk.us = time.get<std::int64_t>() * unit;
     auto bytes = BytesOf(line, error);
     if (!bytes) return std::nullopt;
     chunk.bytes = std::move(*bytes);

@@ -131,6 +131,8 @@ TEST(Recording, SaysWhichLineIsWrongAndWhy) {
         {"{\"dir\":\"rx\",\"us\":-1,\"text\":\"a\"}\n", "line 1: \"us\""},
         {"{\"dir\":\"rx\",\"us\":1.5,\"text\":\"a\"}\n", "line 1: \"us\""},
         {"{\"dir\":\"rx\",\"text\":\"a\"}\n", "line 1: \"us\""},
+        // A log's milliseconds past what the microseconds may hold.
+        {"{\"ms\":66633333333316,\"dir\":\"rx\",\"text\":\"a\"}\n", "line 1: \"us\""},
         {"{\"dir\":\"rx\",\"us\":1}\n", "line 1: give the bytes"},
         {"{\"dir\":\"rx\",\"us\":1,\"text\":\"a\",\"hex\":\"62\"}\n", "line 1: \"text\" and \"hex\" are different"},
         {"{\"dir\":\"rx\",\"us\":1,\"hex\":\"6\"}\n", "line 1: \"hex\" is two"},
